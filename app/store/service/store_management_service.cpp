@@ -12,8 +12,12 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,14 +41,6 @@ template <typename T>
 QCoro::Task<T> locked(const QString& userId, std::function<QCoro::Task<T>()> action)
 {
     return StoreStorage::serialized<T>(userId, std::move(action));
-}
-
-QCoro::Task<Json> readQueueLocked(QString userId)
-{
-    std::function<QCoro::Task<Json>()> action = [userId] {
-        return StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
-    };
-    return locked<Json>(userId, std::move(action));
 }
 
 // The operation as it joins the queue: its creation time and its place after the queue's last.
@@ -155,22 +151,6 @@ QCoro::Task<Json> fetchAndStoreSnapshot(ApiService api, QString userId)
     co_return co_await locked<Json>(userId, std::move(action));
 }
 
-// After an acknowledgement: the sent operation leaves the queue, the answer becomes the confirmed
-// snapshot and the rest of the queue is replayed over it, in that order.
-QCoro::Task<void> acknowledgeLocked(QString userId, Json sent, Json confirmed)
-{
-    const Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
-    Json kept = Json::array();
-    for (const Json& operation : queue) {
-        if (!StoreManagementService::samePendingOperation(operation, sent))
-            kept.push_back(operation);
-    }
-    co_await StoreStorage::storePendingOperations(userId, kept);
-    Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed));
-    co_await StoreStorage::storeConfirmedSnapshot(userId, preserved);
-    co_await StoreManagementService::storeReplayLocked(userId, std::move(preserved), std::move(kept));
-}
-
 // The first queued operation that is `sent` becomes failed with `error`; false when none is queued.
 bool markFailed(Json& queue, const Json& sent, const QString& error)
 {
@@ -183,13 +163,6 @@ bool markFailed(Json& queue, const Json& sent, const QString& error)
         }
     }
     return false;
-}
-
-QCoro::Task<void> markFailedLocked(QString userId, Json sent, QString error)
-{
-    Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
-    if (markFailed(queue, sent, error))
-        co_await StoreStorage::storePendingOperations(userId, std::move(queue));
 }
 
 QCoro::Task<Json> snapshotLocked(QString userId)
@@ -233,15 +206,6 @@ bool isNoAnswer(const std::exception_ptr& error)
     return false;
 }
 
-bool hasEntity(const Json& operations, const char* entity)
-{
-    for (const Json& operation : operations) {
-        if (textOf(operation, "entity") == entity)
-            return true;
-    }
-    return false;
-}
-
 // Built outside the coroutines: g++ 12 cannot place a QStringLiteral in a coroutine frame.
 [[noreturn]] void throwNotAcknowledged(const std::string& opId)
 {
@@ -266,11 +230,6 @@ bool acknowledges(const Json& answer, const std::string& opId)
     return false;
 }
 
-bool involvesMaintenance(const Json& operation, const Json& queue)
-{
-    return textOf(operation, "entity") == "maintenance" || hasEntity(queue, "maintenance");
-}
-
 Json withMaintenance(Json answer, Json maintenance)
 {
     answer["maintenance"] = std::move(maintenance);
@@ -279,24 +238,220 @@ Json withMaintenance(Json answer, Json maintenance)
 
 Json oneOperation(const Json& operation) { return Json::array({StoreManagementService::operationPayload(operation)}); }
 
+// The working snapshot replayed from `queue` over `confirmed`, stored with the queue (written when
+// `queueChanged` or when the replay marks an operation it refuses). An operation in `keep` keeps
+// the refusal it has: the service's, given after the confirmed snapshot was.
+QCoro::Task<Json> storeReplayed(QString userId, Json confirmed, Json queue, std::set<std::string> keep, bool queueChanged)
+{
+    StoreManagementService::Replay replay = StoreManagementService::replayReporting(confirmed, queue);
+    bool changed = queueChanged;
+    for (const StoreManagementService::Refusal& refusal : replay.refused) {
+        if (!keep.count(textOf(refusal.operation, "opId")))
+            changed = markFailed(queue, refusal.operation, refusal.message) || changed;
+    }
+    if (changed)
+        co_await StoreStorage::storePendingOperations(userId, std::move(queue));
+    Json snapshot = replay.snapshot;
+    co_await StoreStorage::storeSnapshot(userId, std::move(replay.snapshot));
+    co_return snapshot;
+}
+
+// From this many recorded steps on, a run writes the whole queue with them taken in: a step's own
+// write stays small, and so does the work of a read that applies them.
+constexpr size_t kStepsBeforeWholeQueue = 256;
+
+// What a run holds between its steps: the queue as stored, read and ordered once and again only
+// when another change wrote it meanwhile, with what became of each operation.
+struct SyncRun {
+    std::shared_ptr<StoreStorage::HeldQueue> held;
+    std::vector<bool> gone;                 // applied by the service
+    std::vector<size_t> order;              // the queue order
+    size_t cursor = 0;                      // every operation before it in `order` was considered
+    std::unordered_map<std::string, std::vector<size_t>> byId;
+    std::vector<size_t> withoutId;
+    size_t live = 0;
+    size_t invoices = 0;
+    size_t maintenance = 0;
+    // Kept across re-reads: an operation is sent once per run.
+    QSet<QString> attempted;
+    bool acknowledged = false;
+    // The last acknowledgement's confirmed snapshot, as stored.
+    std::optional<Json> confirmed;
+    // Operations the service refused since the last acknowledgement.
+    std::set<std::string> refusedSinceAck;
+};
+using SyncRunPtr = std::shared_ptr<SyncRun>;
+
+void countIn(SyncRun& run, const Json& operation, int by)
+{
+    run.live += by;
+    const std::string entity = textOf(operation, "entity");
+    if (entity == "invoice")
+        run.invoices += by;
+    else if (entity == "maintenance")
+        run.maintenance += by;
+}
+
+void indexRun(SyncRun& run)
+{
+    const Json& operations = run.held->operations;
+    run.gone.assign(operations.size(), false);
+    run.order = StoreManagementService::syncOrder(operations);
+    run.cursor = 0;
+    run.byId.clear();
+    run.withoutId.clear();
+    run.live = run.invoices = run.maintenance = 0;
+    for (size_t i = 0; i < operations.size(); ++i) {
+        const std::string id = trimmedText(operations[i], "opId");
+        if (id.empty())
+            run.withoutId.push_back(i);
+        else
+            run.byId[id].push_back(i);
+        countIn(run, operations[i], 1);
+    }
+}
+
+// Under the change lock: the stored queue, read again only when another change wrote it.
+QCoro::Task<void> holdLocked(QString userId, SyncRunPtr run)
+{
+    if (run->held && StoreStorage::stillHeld(userId, *run->held))
+        co_return;
+    run->held = std::make_shared<StoreStorage::HeldQueue>(co_await StoreStorage::holdPendingOperations(userId));
+    indexRun(*run);
+}
+
+QCoro::Task<void> holdQueue(QString userId, SyncRunPtr run)
+{
+    std::function<QCoro::Task<void>()> action = [userId, run] { return holdLocked(userId, run); };
+    co_await locked<void>(userId, std::move(action));
+}
+
+// The next operation to send, in the queue order: one not sent in this run, and not an adjustment
+// held back while an invoice is queued (invoices come before them, so one passed stays passed).
+std::optional<size_t> nextToSend(SyncRun& run)
+{
+    for (; run.cursor < run.order.size(); ++run.cursor) {
+        const size_t i = run.order[run.cursor];
+        const Json& operation = run.held->operations[i];
+        if (run.gone[i] || run.attempted.contains(QString::fromStdString(textOf(operation, "opId"))))
+            continue;
+        if (run.invoices > 0 && isTrue(operation, "deferUntilNoPendingInvoices"))
+            continue;
+        return i;
+    }
+    return std::nullopt;
+}
+
+// The queued operations that are `sent`, in the queue's order.
+std::vector<size_t> queuedAs(const SyncRun& run, const Json& sent)
+{
+    std::vector<size_t> found;
+    const auto add = [&](size_t i) {
+        if (!run.gone[i] && StoreManagementService::samePendingOperation(run.held->operations[i], sent))
+            found.push_back(i);
+    };
+    const std::string id = trimmedText(sent, "opId");
+    if (id.empty()) {
+        for (size_t i = 0; i < run.gone.size(); ++i)
+            add(i);
+        return found;
+    }
+    if (const auto it = run.byId.find(id); it != run.byId.end())
+        for (const size_t i : it->second)
+            add(i);
+    for (const size_t i : run.withoutId)
+        add(i);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+Json liveOperations(const SyncRun& run)
+{
+    Json operations = Json::array();
+    for (size_t i = 0; i < run.gone.size(); ++i) {
+        if (!run.gone[i])
+            operations.push_back(run.held->operations[i]);
+    }
+    return operations;
+}
+
+// Stores a step: beside the queue when it can be told by its operation's opId and there is room,
+// otherwise as the whole queue.
+QCoro::Task<void> storeStep(QString userId, SyncRunPtr run, std::optional<Json> step)
+{
+    StoreStorage::HeldQueue& held = *run->held;
+    if (step && held.steps.size() < kStepsBeforeWholeQueue) {
+        held.steps.push_back(std::move(*step));
+        co_await StoreStorage::storeSteps(userId, run->held);
+        co_return;
+    }
+    held.queueVersion = co_await StoreStorage::storeWholeQueue(userId, liveOperations(*run));
+    held.steps = Json::array();
+    held.stepsVersion.reset();
+}
+
+// After an acknowledgement: the sent operation leaves the queue, then the answer becomes the
+// confirmed snapshot, in that order.
+QCoro::Task<void> bookAppliedLocked(QString userId, SyncRunPtr run, Json sent, Json confirmed)
+{
+    co_await holdLocked(userId, run);
+    // A step names the operations it removes by their exact opId; others go in a whole write.
+    const std::string id = textOf(sent, "opId");
+    bool named = !id.empty();
+    for (const size_t i : queuedAs(*run, sent)) {
+        run->gone[i] = true;
+        countIn(*run, run->held->operations[i], -1);
+        named = named && textOf(run->held->operations[i], "opId") == id;
+    }
+    std::optional<Json> step;
+    if (named)
+        step = Json{{"opId", id}, {"applied", true}};
+    co_await storeStep(userId, run, std::move(step));
+    Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed));
+    co_await StoreStorage::storeConfirmedSnapshot(userId, preserved);
+    run->confirmed = std::move(preserved);
+    run->refusedSinceAck.clear();
+}
+
+// After a failure: the first queued operation that is `sent` becomes failed with `error`.
+QCoro::Task<void> bookFailedLocked(QString userId, SyncRunPtr run, Json sent, QString error)
+{
+    co_await holdLocked(userId, run);
+    const std::vector<size_t> found = queuedAs(*run, sent);
+    if (found.empty())
+        co_return;
+    Json& operation = run->held->operations[found.front()];
+    Json marks{{"syncStatus", "failed"}, {"lastSyncError", error.toStdString()}, {"lastSyncAttemptAt", isoLocal(Clock::now())}};
+    for (const auto& [name, value] : marks.items())
+        operation[name] = value;
+    const std::string id = textOf(operation, "opId");
+    run->refusedSinceAck.insert(id);
+    std::optional<Json> step;
+    if (!id.empty()) {
+        marks["opId"] = id;
+        step = std::move(marks);
+    }
+    co_await storeStep(userId, run, std::move(step));
+}
+
 // Sends one operation and books its acknowledgement. An acknowledgement the storage refused to
 // book is kept in `unstored` rather than raised: the service applied the operation, so it is not
 // marked failed, but the run ends with that error.
-QCoro::Task<void> sendOne(ApiService api, QString userId, Json operation, std::shared_ptr<std::optional<Json>> lastAck,
+QCoro::Task<void> sendOne(ApiService api, QString userId, SyncRunPtr run, Json operation,
                           std::shared_ptr<std::exception_ptr> unstored)
 {
     Json answer = co_await api.syncStoreManagement(oneOperation(operation));
     const std::string opId = textOf(operation, "opId");
     if (!acknowledges(answer, opId))
         throwNotAcknowledged(opId);
-    *lastAck = answer;
-    const Json queue = co_await readQueueLocked(userId);
-    if (involvesMaintenance(operation, queue)) {
+    run->acknowledged = true;
+    co_await holdQueue(userId, run);
+    if (textOf(operation, "entity") == "maintenance" || run->maintenance > 0) {
         Json maintenance = co_await api.getMaintenanceSnapshot();
         answer = withMaintenance(std::move(answer), std::move(maintenance));
     }
-    std::function<QCoro::Task<void>()> action = [userId, operation, answer] {
-        return acknowledgeLocked(userId, operation, answer);
+    std::function<QCoro::Task<void>()> action = [userId, run, operation, answer] {
+        return bookAppliedLocked(userId, run, operation, answer);
     };
     try {
         co_await locked<void>(userId, std::move(action));
@@ -305,37 +460,52 @@ QCoro::Task<void> sendOne(ApiService api, QString userId, Json operation, std::s
     }
 }
 
+struct RunEnd {
+    std::optional<Json> snapshot;
+    size_t left = 0;
+};
+
+// Under the change lock, at the end of a run: the working snapshot replayed over the last confirmed
+// one, and the recorded steps taken into the whole queue.
+QCoro::Task<RunEnd> finishLocked(QString userId, SyncRunPtr run)
+{
+    co_await holdLocked(userId, run);
+    RunEnd end;
+    Json queue = liveOperations(*run);
+    end.left = queue.size();
+    const bool stepsRecorded = !run->held->steps.empty();
+    if (run->confirmed) {
+        end.snapshot = co_await storeReplayed(userId, *run->confirmed, std::move(queue), run->refusedSinceAck, stepsRecorded);
+    } else if (stepsRecorded) {
+        // Only tidying: the steps are stored beside the queue already.
+        try {
+            co_await StoreStorage::storeWholeQueue(userId, std::move(queue));
+        } catch (const StoreStateError&) {
+        }
+    }
+    co_return end;
+}
+
 QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
 {
-    const Json initial = co_await readQueueLocked(userId);
-    if (initial.empty())
+    auto run = std::make_shared<SyncRun>();
+    co_await holdQueue(userId, run);
+    if (run->live == 0)
         co_return co_await fetchAndStoreSnapshot(api, userId);
 
-    QSet<QString> attempted;
     std::exception_ptr firstError;
-    auto lastAck = std::make_shared<std::optional<Json>>();
     auto unstored = std::make_shared<std::exception_ptr>();
     while (true) {
-        const Json queue = co_await readQueueLocked(userId);
-        if (queue.empty())
-            break;
-        const bool invoiceQueued = hasEntity(queue, "invoice");
-        std::optional<Json> next;
-        for (const Json& operation : StoreManagementService::sortedForSync(queue)) {
-            if (attempted.contains(QString::fromStdString(textOf(operation, "opId"))))
-                continue;
-            if (invoiceQueued && isTrue(operation, "deferUntilNoPendingInvoices"))
-                continue;
-            next = operation;
-            break;
-        }
+        co_await holdQueue(userId, run);
+        const std::optional<size_t> next = nextToSend(*run);
         if (!next)
             break;
-        attempted.insert(QString::fromStdString(textOf(*next, "opId")));
+        const Json operation = run->held->operations[*next];
+        run->attempted.insert(QString::fromStdString(textOf(operation, "opId")));
 
         std::exception_ptr failure;
         try {
-            co_await sendOne(api, userId, *next, lastAck, unstored);
+            co_await sendOne(api, userId, run, operation, unstored);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -344,8 +514,8 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
         if (!failure)
             continue;
         const QString text = errorText(failure);
-        std::function<QCoro::Task<void>()> mark = [userId, sent = *next, text] {
-            return markFailedLocked(userId, sent, text);
+        std::function<QCoro::Task<void>()> mark = [userId, run, operation, text] {
+            return bookFailedLocked(userId, run, operation, text);
         };
         if (!firstError)
             firstError = failure;
@@ -356,17 +526,21 @@ QCoro::Task<Json> syncUnlocked(ApiService api, QString userId)
             co_await locked<void>(userId, std::move(mark));
         } catch (...) {
             marked = false;
+            // What is held is ahead of what was stored: the end starts from the stored queue.
+            run->held.reset();
         }
         if (!marked || isNoAnswer(failure))
             break;
     }
-
     if (*unstored)
         std::rethrow_exception(*unstored);
-    const Json left = co_await readQueueLocked(userId);
-    if (!left.empty() && firstError)
-        throwOperationsLeft(left.size());
-    if (lastAck->has_value())
+    std::function<QCoro::Task<RunEnd>()> finish = [userId, run] { return finishLocked(userId, run); };
+    const RunEnd end = co_await locked<RunEnd>(userId, std::move(finish));
+    if (end.left > 0 && firstError)
+        throwOperationsLeft(end.left);
+    if (end.snapshot)
+        co_return *end.snapshot;
+    if (run->acknowledged)
         co_return co_await snapshotLocked(userId);
     co_return co_await fetchAndStoreSnapshot(api, userId);
 }
@@ -437,17 +611,7 @@ QCoro::Task<Json> StoreManagementService::syncPending(ApiService api, QString us
 
 QCoro::Task<Json> StoreManagementService::storeReplayLocked(QString userId, Json confirmed, Json queue)
 {
-    Replay replay = replayReporting(confirmed, queue);
-    if (!replay.refused.empty()) {
-        bool changed = false;
-        for (const Refusal& refusal : replay.refused)
-            changed = markFailed(queue, refusal.operation, refusal.message) || changed;
-        if (changed)
-            co_await StoreStorage::storePendingOperations(userId, std::move(queue));
-    }
-    Json snapshot = replay.snapshot;
-    co_await StoreStorage::storeSnapshot(userId, std::move(replay.snapshot));
-    co_return snapshot;
+    return storeReplayed(std::move(userId), std::move(confirmed), std::move(queue), {}, false);
 }
 
 Json StoreManagementService::operationPayload(const Json& operation)

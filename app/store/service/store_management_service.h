@@ -199,6 +199,9 @@ public:
 
     // Sends the queue one operation per request in the queue order and gives the working snapshot
     // afterwards; with an empty queue, downloads the service's snapshot. One run per user at a time.
+    // The run reads and orders the queue once (again only when another change wrote it meanwhile),
+    // stores each operation's outcome before the next is sent, and replays the working snapshot once
+    // at its end.
     QCoro::Task<Json> syncPending(ApiService api, QString userId) const;
 
     // ---- the queue's rules ----
@@ -212,6 +215,8 @@ public:
     // The operations sorted in the queue order (a stable order: the comparison is not a strict
     // weak ordering, so it never goes to std::sort).
     static Json sortedForSync(const Json& operations);
+    // The positions of an array of operations in the queue order.
+    static std::vector<size_t> syncOrder(const Json& operations);
     // The working snapshot the operations give over the confirmed one. An operation the local rules
     // refuse is skipped (the snapshot is as it was before it) and listed with its refusal, so one
     // bad operation never keeps the others, or the snapshot, from being applied.

@@ -4,6 +4,7 @@
 #include "app/base/async.h"
 #include "app/core/app_localizer.h"
 #include "app/platform/platform.h"
+#include "app/store/service/store_fields.h"
 #include "app/store/service/store_local_rules.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <cstdint>
@@ -362,14 +364,21 @@ void rememberWritten(SealedEntry written, std::optional<qint64> version, const S
 // reported as stored. The preference is set only once every envelope exists, so a failed
 // encryption leaves the old values. A large write is made on a worker thread and awaited, so the
 // caller (holding the user's change lock) still learns of a refusal before it goes on.
-QCoro::Task<void> writeSealed(std::vector<SealedEntry> entries, ChangeKeyPtr change)
+// `removals` are removed in the same write. Gives the version of each entry's write (none when
+// unknown).
+QCoro::Task<std::vector<std::optional<qint64>>> writeSealed(std::vector<SealedEntry> entries, ChangeKeyPtr change,
+                                                            std::vector<QString> removals = {})
 {
     std::vector<platform::StringWrite> writes;
-    writes.reserve(entries.size());
+    writes.reserve(entries.size() + removals.size());
     for (SealedEntry& entry : entries) {
         remembered().remove(entry.key);
         // Handed over: the envelope's buffer is free for the next seal once the write lets go of it.
         writes.push_back(platform::StringWrite{entry.key, std::nullopt, std::exchange(entry.envelope, QByteArray())});
+    }
+    for (const QString& key : removals) {
+        remembered().remove(key);
+        writes.push_back(platform::StringWrite{key, std::nullopt});
     }
     const quint64 store = Platform::preferences().instanceId();
     std::vector<std::optional<qint64>> versions;
@@ -378,12 +387,13 @@ QCoro::Task<void> writeSealed(std::vector<SealedEntry> entries, ChangeKeyPtr cha
     } catch (const platform::PreferencesError&) {
         StoreStorage::throwPersistError();
     }
+    versions.resize(entries.size());
     // The versions are that store's: another one put in its place meanwhile remembers none of them.
     if (Platform::preferences().instanceId() != store)
-        co_return;
-    versions.resize(entries.size());
+        co_return std::vector<std::optional<qint64>>(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         rememberWritten(std::move(entries[i]), versions[i], *change);
+    co_return versions;
 }
 
 QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
@@ -414,6 +424,59 @@ size_t recordCount(const Json& snapshot)
 QString snapshotKey(const QString& userId) { return StoreStorage::kSnapshotPrefix + userId; }
 QString confirmedKey(const QString& userId) { return StoreStorage::kConfirmedPrefix + userId; }
 QString queueKey(const QString& userId) { return StoreStorage::kQueuePrefix + userId; }
+QString stepsKey(const QString& userId) { return queueKey(userId) + StoreStorage::kStepsSuffix; }
+
+// The queue with the recorded steps applied: an applied operation leaves it, a refused one takes
+// the members its step records. Operations are found by opId, as a run sends them.
+void applySteps(Json& operations, const Json& steps)
+{
+    std::unordered_map<std::string, std::vector<size_t>> byId;
+    for (size_t i = 0; i < operations.size(); ++i)
+        byId[store_fields::textOf(operations[i], "opId")].push_back(i);
+    std::vector<bool> gone(operations.size(), false);
+    for (const Json& step : StoreLocalRules::list(steps)) {
+        const auto found = byId.find(store_fields::textOf(step, "opId"));
+        if (found == byId.end() || found->first.empty())
+            continue;
+        if (store_fields::isTrue(step, "applied")) {
+            for (const size_t i : found->second)
+                gone[i] = true;
+            continue;
+        }
+        for (const size_t i : found->second) {
+            if (gone[i])
+                continue;
+            for (const auto& [name, value] : step.items()) {
+                if (name != "opId")
+                    operations[i][name] = value;
+            }
+            break;
+        }
+    }
+    Json kept = Json::array();
+    for (size_t i = 0; i < operations.size(); ++i) {
+        if (!gone[i])
+            kept.push_back(std::move(operations[i]));
+    }
+    operations = std::move(kept);
+}
+
+// The recorded steps of the user's queue (an empty list when there are none).
+QCoro::Task<Json> readSteps(QString userId, StoreStorage::Read read, ChangeKeyPtr change = nullptr)
+{
+    const std::shared_ptr<Json> value = co_await readEntry(stepsKey(userId), false, read, std::move(change));
+    co_return StoreLocalRules::list(*value);
+}
+
+// Whether steps are recorded beside the user's queue, without reading them.
+bool hasSteps(const QString& userId)
+{
+    try {
+        return Platform::preferences().contains(stepsKey(userId));
+    } catch (const platform::PreferencesError&) {
+        StoreStorage::throwPersistError();
+    }
+}
 
 // The working snapshot a change took (takeSnapshotForChange), changed only as `changes` tells for
 // the lists it names: the stored texts of the records it did not touch are reused.
@@ -477,7 +540,11 @@ QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, Read read)
 QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, Read read)
 {
     const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, read);
-    co_return StoreLocalRules::list(*value);
+    Json operations = StoreLocalRules::list(*value);
+    const Json steps = co_await readSteps(userId, read);
+    if (!steps.empty())
+        applySteps(operations, steps);
+    co_return operations;
 }
 
 QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
@@ -499,9 +566,12 @@ QCoro::Task<Json> StoreStorage::takeSnapshotForChange(QString userId, ChangeKeyP
 
 QCoro::Task<Json> StoreStorage::takePendingOperationsForChange(QString userId, ChangeKeyPtr key)
 {
-    Json value = co_await takeEntry(queueKey(userId), std::move(key));
-    if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); })) {
+    Json value = co_await takeEntry(queueKey(userId), key);
+    const Json steps = co_await readSteps(userId, Read::Strict, std::move(key));
+    const bool listed = value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& e) { return e.is_object(); });
+    if (!listed || !steps.empty()) {
         value = StoreLocalRules::list(value);
+        applySteps(value, steps);
         // The remembered text no longer describes what the caller holds.
         if (const auto found = remembered().find(queueKey(userId)); found != remembered().end())
             found->text.reset();
@@ -538,22 +608,84 @@ QCoro::Task<void> StoreStorage::storeChange(QString userId, Json operations, Jso
     std::vector<SealedEntry> sealed;
     sealed.push_back(std::move(queue));
     sealed.push_back(std::move(working));
-    co_await writeSealed(std::move(sealed), change);
+    // The queue taken had the recorded steps applied: they are in it now.
+    std::vector<QString> removals;
+    if (hasSteps(userId))
+        removals.push_back(stepsKey(userId));
+    co_await writeSealed(std::move(sealed), change, std::move(removals));
 }
 
 QCoro::Task<void> StoreStorage::storePendingOperations(QString userId, Json operations, ChangeKeyPtr change)
 {
+    co_await storeWholeQueue(userId, std::move(operations), std::move(change));
+}
+
+QCoro::Task<std::optional<qint64>> StoreStorage::storeWholeQueue(QString userId, Json operations, ChangeKeyPtr change)
+{
     const QString key = queueKey(userId);
+    // The recorded steps are in the value written (it was read with them applied), so they go in
+    // the same write.
+    std::vector<QString> removals;
+    if (hasSteps(userId))
+        removals.push_back(stepsKey(userId));
     if (operations.empty()) {
-        remembered().remove(key);
+        removals.push_back(key);
         try {
-            Platform::preferences().remove(key);
+            std::vector<platform::StringWrite> writes;
+            for (const QString& removed : removals) {
+                remembered().remove(removed);
+                writes.push_back(platform::StringWrite{removed, std::nullopt});
+            }
+            Platform::preferences().setStrings(writes);
         } catch (const platform::PreferencesError&) {
             throwPersistError();
         }
-        co_return;
+        co_return std::nullopt;
     }
-    co_await writeEntry(key, std::move(operations), std::move(change), std::nullopt, true);
+    if (!change)
+        change = keyForChange();
+    std::vector<SealedEntry> sealed;
+    sealed.push_back(co_await sealEntry(key, std::move(operations), change, std::nullopt, true));
+    const std::vector<std::optional<qint64>> versions = co_await writeSealed(std::move(sealed), change, std::move(removals));
+    co_return versions.front();
+}
+
+QCoro::Task<StoreStorage::HeldQueue> StoreStorage::holdPendingOperations(QString userId)
+{
+    HeldQueue held;
+    const ChangeKeyPtr change = keyForChange();
+    const std::shared_ptr<Json> stored = co_await readEntry(queueKey(userId), true, Read::Strict, change);
+    held.operations = StoreLocalRules::list(*stored);
+    held.steps = co_await readSteps(userId, Read::Strict, change);
+    applySteps(held.operations, held.steps);
+    // The versions the values were read with; a value not remembered (an upgraded plain queue)
+    // proves nothing, and the next look reads it again.
+    const auto versionOf = [](const QString& key) {
+        const auto found = remembered().constFind(key);
+        return found == remembered().cend() ? std::optional<qint64>() : std::optional<qint64>(found->version);
+    };
+    held.queueVersion = versionOf(queueKey(userId));
+    held.stepsVersion = versionOf(stepsKey(userId));
+    co_return held;
+}
+
+bool StoreStorage::stillHeld(const QString& userId, const HeldQueue& held)
+{
+    const std::vector<platform::VersionedString> rows = Platform::preferences().getStringsIfChanged(
+        {platform::VersionedKey{queueKey(userId), held.queueVersion}, platform::VersionedKey{stepsKey(userId), held.stepsVersion}});
+    const auto same = [](const platform::VersionedString& row, const std::optional<qint64>& known) {
+        return known ? row.unchanged : (!row.version && !row.text);
+    };
+    return held.queueVersion && same(rows[0], held.queueVersion) && same(rows[1], held.stepsVersion);
+}
+
+QCoro::Task<void> StoreStorage::storeSteps(QString userId, std::shared_ptr<HeldQueue> held)
+{
+    const ChangeKeyPtr change = keyForChange();
+    std::vector<SealedEntry> sealed;
+    sealed.push_back(co_await sealEntry(stepsKey(userId), held->steps, change));
+    const std::vector<std::optional<qint64>> versions = co_await writeSealed(std::move(sealed), change);
+    held->stepsVersion = versions.front();
 }
 
 QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Json snapshot)

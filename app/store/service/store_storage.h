@@ -65,6 +65,30 @@ public:
     // An empty list removes the entry. A write or removal the preferences store refuses raises the
     // save-failure error: a change must never count as saved without being queued.
     static QCoro::Task<void> storePendingOperations(QString userId, Json operations, ChangeKeyPtr key = nullptr);
+    // The whole queue, as storePendingOperations writes it; gives the version of its write (none
+    // when the queue was removed, or unknown).
+    static QCoro::Task<std::optional<qint64>> storeWholeQueue(QString userId, Json operations, ChangeKeyPtr key = nullptr);
+
+    // A synchronisation run records what each sent operation came to (applied by the service: it
+    // leaves the queue; refused: it is marked failed) in a small entry beside the queue, so that a
+    // step writes what it changed rather than the whole queue. Every read of the queue gives it
+    // with the recorded steps applied, and every write of the whole queue takes them in and drops
+    // the entry in the same write; the queue's own entry keeps its format.
+    static inline const QString kStepsSuffix = QStringLiteral("#steps");
+    // The queue as a run holds it between its steps, and what proves it is still the stored one.
+    struct HeldQueue {
+        Json operations = Json::array(); // the stored queue with its steps applied
+        Json steps = Json::array();      // {"opId", "applied": true} or {"opId", members to set}
+        std::optional<qint64> queueVersion;
+        std::optional<qint64> stepsVersion;
+    };
+    // Strict; under the change lock.
+    static QCoro::Task<HeldQueue> holdPendingOperations(QString userId);
+    // Whether the queue and its steps are still the ones `held` was read or written with.
+    static bool stillHeld(const QString& userId, const HeldQueue& held);
+    // Writes `held->steps` as the recorded steps, renewing held's version of them.
+    static QCoro::Task<void> storeSteps(QString userId, std::shared_ptr<HeldQueue> held);
+
     // One change in one write: the queue takePendingOperationsForChange gave, unchanged, with
     // `operation` added at its end, and the working snapshot takeSnapshotForChange gave, changed
     // only as `changes` tells for the lists it names. Both are stored or, when the write is

@@ -120,20 +120,25 @@ int StoreManagementService::syncPriorityCompare(const Json& a, const Json& b)
     return compareKeys(orderKey(a), orderKey(b));
 }
 
-Json StoreManagementService::sortedForSync(const Json& operations)
+std::vector<size_t> StoreManagementService::syncOrder(const Json& operations)
 {
-    const Json list = StoreLocalRules::list(operations);
     std::vector<OrderKey> keys;
-    keys.reserve(list.size());
-    for (const Json& operation : list)
+    keys.reserve(operations.size());
+    for (const Json& operation : operations)
         keys.push_back(orderKey(operation));
-    std::vector<size_t> order(list.size());
+    std::vector<size_t> order(keys.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::vector<size_t> scratch(order.size());
     mergeSort(order, keys, 0, order.size(), scratch);
+    return order;
+}
+
+Json StoreManagementService::sortedForSync(const Json& operations)
+{
+    const Json list = StoreLocalRules::list(operations);
     Json sorted = Json::array();
-    for (const size_t i : order)
+    for (const size_t i : syncOrder(list))
         sorted.push_back(list[i]);
     return sorted;
 }

@@ -836,6 +836,113 @@ TEST_F(StoreSyncTest, AMarkTheStorageRefusesEndsTheRunWithTheCountStillQueued)
     EXPECT_EQ(sentClientRefs(), QStringList({"r-1"}));
 }
 
+// A queue of `count` new products, stored as a long offline day leaves it, in the queue order.
+Json storedProducts(int count)
+{
+    Json operations = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json operation = product(("q-" + std::to_string(i)).c_str());
+        operation["queueSequence"] = i + 1;
+        operation["createdAt"] = isoLocal(kNow);
+        operations.push_back(std::move(operation));
+    }
+    await(StoreStorage::storePendingOperations(kUser, operations));
+    return operations;
+}
+
+struct RunOutcome {
+    bool done = false;
+    QString failure;
+};
+
+QCoro::Task<void> syncInto(StoreManagementService store, std::shared_ptr<RunOutcome> outcome)
+{
+    try {
+        co_await store.syncPending(ApiService(), kUser);
+    } catch (const StoreManagementSyncException& error) {
+        outcome->failure = error.message();
+    } catch (const std::exception& error) {
+        outcome->failure = QString::fromUtf8(error.what());
+    }
+    outcome->done = true;
+}
+
+// A long queue whose first operation the service refuses is sent to its end, each operation once
+// and in the queue order; what it refused stays queued in order with its refusal, the rest is gone,
+// and the queue is left stored as a single entry of its usual form.
+TEST_F(StoreSyncTest, ALongQueueBehindARefusalSyncsToItsEnd)
+{
+    constexpr int kCount = 10000;
+    const Json operations = storedProducts(kCount);
+    QStringList all;
+    QStringList refusedRefs;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string ref = "q-" + std::to_string(i);
+        all.append(QString::fromStdString(ref));
+        if (i % 997 == 0) {
+            refused.insert(ref);
+            refusedRefs.append(QString::fromStdString(ref));
+        }
+    }
+    auto outcome = std::make_shared<RunOutcome>();
+    syncInto(store, outcome);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }, 10min));
+    EXPECT_EQ(outcome->failure, leftMessage(int(refusedRefs.size())));
+    EXPECT_EQ(sentClientRefs(), all);
+    const Json left = queue();
+    EXPECT_EQ(field(left, "clientRef"), refusedRefs);
+    EXPECT_EQ(field(left, "syncStatus"), QStringList(refusedRefs.size(), QStringLiteral("failed")));
+    EXPECT_EQ(field(left, "lastSyncError"), QStringList(refusedRefs.size(), QStringLiteral("رفض الخادم العملية")));
+    EXPECT_FALSE(fakes.preferences->contains(StoreStorage::kQueuePrefix + kUser + StoreStorage::kStepsSuffix));
+    EXPECT_EQ(field(snapshot()["products"], "clientRef"), QStringList({"p-1"}) + refusedRefs)
+        << "the working snapshot is the confirmed one with the refused products still on it";
+}
+
+// A crash in the middle of a run: every operation the service applied before it is gone from the
+// queue and never sent again, every refusal is kept, and the rest is sent by the next run.
+TEST_F(StoreSyncTest, ACrashInARunLosesNoOutcomeAndSendsNothingTwice)
+{
+    constexpr int kCount = 400;
+    constexpr int kCrashAt = 300; // past the point where the run writes its queue whole
+    storedProducts(kCount);
+    QStringList refusedRefs;
+    QStringList notReached;
+    for (int i = 0; i < kCount; ++i) {
+        const QString ref = QStringLiteral("q-%1").arg(i);
+        if (i % 7 == 0 && i < kCrashAt) {
+            refused.insert(ref.toStdString());
+            refusedRefs.append(ref);
+        }
+        if (i >= kCrashAt)
+            notReached.append(ref);
+    }
+    hung = {"q-" + std::to_string(kCrashAt)};
+    auto outcome = std::make_shared<RunOutcome>();
+    syncInto(store, outcome);
+    ASSERT_TRUE(test::waitUntil([&] { return sentClientRefs().size() == kCrashAt + 1; }));
+    // The disk as the crash leaves it, while the run waits for an answer.
+    auto restarted = std::make_shared<test::RefusingPreferences>();
+    for (auto it = fakes.preferences->values.cbegin(); it != fakes.preferences->values.cend(); ++it)
+        restarted->values.insert(it.key(), it.value());
+    Clock::advance(7s);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }));
+
+    platform::Platform::setPreferences(restarted);
+    const Json left = queue();
+    EXPECT_EQ(field(left, "clientRef"), refusedRefs + notReached);
+    for (const Json& operation : left) {
+        const bool refusedHere = refused.count(operation.value("clientRef", ""));
+        EXPECT_EQ(operation.value("syncStatus", ""), refusedHere ? "failed" : "") << operation.dump();
+    }
+    hung.clear();
+    refused.clear();
+    server->clear();
+    await(store.syncPending(ApiService(), kUser));
+    EXPECT_EQ(sentClientRefs(), refusedRefs + notReached);
+    EXPECT_TRUE(queue().empty());
+    platform::Platform::setPreferences(fakes.preferences);
+}
+
 // A disk that fills in the middle of a change (room for one value, the queue or the snapshot):
 // the change is refused whole, so it is neither queued nor shown, and the next run sends nothing.
 TEST_F(StoreSyncTest, AChangeTheDiskHasRoomForOnlyHalfOfIsNeverSent)
