@@ -358,7 +358,10 @@ QCoro::Task<void> StoreManagementScreen::sync()
     LiveGuard self(this);
     syncing = true;
     error.reset();
-    rebuild();
+    // The run's start changes only the header's spinner and the notices (the last error goes); the
+    // tab is drawn once, with everything the run brings.
+    refreshHeader();
+    refreshNotices();
     const StoreManagementService service = store;
     std::optional<ErrorValue> failure;
     try {
@@ -368,7 +371,6 @@ QCoro::Task<void> StoreManagementScreen::sync()
         localUnavailable = false;
         keep(std::move(synced));
         loading = false;
-        rebuild();
         // Both reads run at once; a failed fetch of the orders keeps the ones shown.
         QCoro::Task<Json> ordersRead =
             permissions().canManagePublicStorefront() ? ordersOrKept(fetchPublicOrders(), orders) : noOrders();
