@@ -377,15 +377,15 @@ Json liveOperations(const SyncRun& run)
 
 // Stores a step: beside the queue when it can be told by its operation's opId and there is room,
 // otherwise as the whole queue.
-QCoro::Task<void> storeStep(QString userId, SyncRunPtr run, std::optional<Json> step)
+QCoro::Task<void> storeStep(QString userId, SyncRunPtr run, std::optional<Json> step, StoreStorage::ChangeKeyPtr key)
 {
     StoreStorage::HeldQueue& held = *run->held;
     if (step && held.steps.size() < kStepsBeforeWholeQueue) {
         held.steps.push_back(std::move(*step));
-        co_await StoreStorage::storeSteps(userId, run->held);
+        co_await StoreStorage::storeSteps(userId, run->held, key);
         co_return;
     }
-    held.queueVersion = co_await StoreStorage::storeWholeQueue(userId, liveOperations(*run));
+    held.queueVersion = co_await StoreStorage::storeWholeQueue(userId, liveOperations(*run), key);
     held.steps = Json::array();
     held.stepsVersion.reset();
 }
@@ -406,9 +406,11 @@ QCoro::Task<void> bookAppliedLocked(QString userId, SyncRunPtr run, Json sent, J
     std::optional<Json> step;
     if (named)
         step = Json{{"opId", id}, {"applied", true}};
-    co_await storeStep(userId, run, std::move(step));
-    Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed));
-    co_await StoreStorage::storeConfirmedSnapshot(userId, preserved);
+    // One keyring read for the whole booking.
+    const StoreStorage::ChangeKeyPtr key = StoreStorage::keyForChange();
+    co_await storeStep(userId, run, std::move(step), key);
+    Json preserved = co_await StoreStorage::preserveConfirmedMaintenance(userId, std::move(confirmed), key);
+    co_await StoreStorage::storeConfirmedSnapshot(userId, preserved, key);
     run->confirmed = std::move(preserved);
     run->refusedSinceAck.clear();
 }
@@ -425,13 +427,13 @@ QCoro::Task<void> bookFailedLocked(QString userId, SyncRunPtr run, Json sent, QS
     for (const auto& [name, value] : marks.items())
         operation[name] = value;
     const std::string id = textOf(operation, "opId");
-    run->refusedSinceAck.insert(id);
     std::optional<Json> step;
     if (!id.empty()) {
+        run->refusedSinceAck.insert(id);
         marks["opId"] = id;
         step = std::move(marks);
     }
-    co_await storeStep(userId, run, std::move(step));
+    co_await storeStep(userId, run, std::move(step), StoreStorage::keyForChange());
 }
 
 // Sends one operation and books its acknowledgement. An acknowledgement the storage refused to

@@ -468,6 +468,18 @@ QCoro::Task<Json> readSteps(QString userId, StoreStorage::Read read, ChangeKeyPt
     co_return StoreLocalRules::list(*value);
 }
 
+// The version of the steps entry (none when there is none), read without its text when the
+// remembered one is still stored.
+std::optional<qint64> stepsVersion(const QString& userId)
+{
+    const QString key = stepsKey(userId);
+    std::optional<qint64> known;
+    if (const auto found = remembered().constFind(key); found != remembered().cend())
+        known = found->version;
+    const platform::VersionedString row = Platform::preferences().getStringIfChanged(key, known);
+    return row.unchanged ? known : row.version;
+}
+
 // Whether steps are recorded beside the user's queue, without reading them.
 bool hasSteps(const QString& userId)
 {
@@ -539,9 +551,18 @@ QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, Read read)
 
 QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, Read read)
 {
-    const std::shared_ptr<Json> value = co_await readEntry(queueKey(userId), true, read);
-    Json operations = StoreLocalRules::list(*value);
-    const Json steps = co_await readSteps(userId, read);
+    // Read outside the change lock: the steps and the queue are taken as one pair only when the
+    // steps are the same after the queue's read as before it (a run's write renews their version,
+    // and its whole write drops them), so a queue is never shown with another queue's steps.
+    Json operations;
+    Json steps;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<qint64> before = stepsVersion(userId);
+        steps = co_await readSteps(userId, read);
+        operations = StoreLocalRules::list(*co_await readEntry(queueKey(userId), true, read));
+        if (stepsVersion(userId) == before)
+            break;
+    }
     if (!steps.empty())
         applySteps(operations, steps);
     co_return operations;
@@ -592,9 +613,9 @@ QCoro::Task<void> StoreStorage::storeSnapshot(QString userId, Json snapshot, Cha
     co_await writeEntry(key, std::move(snapshot), change);
 }
 
-QCoro::Task<void> StoreStorage::storeConfirmedSnapshot(QString userId, Json snapshot)
+QCoro::Task<void> StoreStorage::storeConfirmedSnapshot(QString userId, Json snapshot, ChangeKeyPtr change)
 {
-    co_await writeEntry(confirmedKey(userId), std::move(snapshot), nullptr);
+    co_await writeEntry(confirmedKey(userId), std::move(snapshot), std::move(change));
 }
 
 QCoro::Task<void> StoreStorage::storeChange(QString userId, Json operations, Json operation, Json snapshot,
@@ -679,20 +700,21 @@ bool StoreStorage::stillHeld(const QString& userId, const HeldQueue& held)
     return held.queueVersion && same(rows[0], held.queueVersion) && same(rows[1], held.stepsVersion);
 }
 
-QCoro::Task<void> StoreStorage::storeSteps(QString userId, std::shared_ptr<HeldQueue> held)
+QCoro::Task<void> StoreStorage::storeSteps(QString userId, std::shared_ptr<HeldQueue> held, ChangeKeyPtr change)
 {
-    const ChangeKeyPtr change = keyForChange();
+    if (!change)
+        change = keyForChange();
     std::vector<SealedEntry> sealed;
     sealed.push_back(co_await sealEntry(stepsKey(userId), held->steps, change));
     const std::vector<std::optional<qint64>> versions = co_await writeSealed(std::move(sealed), change);
     held->stepsVersion = versions.front();
 }
 
-QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Json snapshot)
+QCoro::Task<Json> StoreStorage::preserveConfirmedMaintenance(QString userId, Json snapshot, ChangeKeyPtr change)
 {
     if (json::hasValue(json::find(snapshot, "maintenance")))
         co_return snapshot;
-    const Json confirmed = co_await getConfirmedSnapshot(userId);
+    const Json confirmed = objectOrEmpty(*co_await readEntry(confirmedKey(userId), true, Read::Strict, std::move(change)));
     const Json* maintenance = json::find(confirmed, "maintenance");
     if (maintenance && maintenance->is_object())
         snapshot["maintenance"] = *maintenance;

@@ -61,7 +61,7 @@ public:
     // encryption errors do: a download or an acknowledgement is never reported as stored when it
     // was not.
     static QCoro::Task<void> storeSnapshot(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
-    static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot);
+    static QCoro::Task<void> storeConfirmedSnapshot(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
     // An empty list removes the entry. A write or removal the preferences store refuses raises the
     // save-failure error: a change must never count as saved without being queued.
     static QCoro::Task<void> storePendingOperations(QString userId, Json operations, ChangeKeyPtr key = nullptr);
@@ -87,7 +87,7 @@ public:
     // Whether the queue and its steps are still the ones `held` was read or written with.
     static bool stillHeld(const QString& userId, const HeldQueue& held);
     // Writes `held->steps` as the recorded steps, renewing held's version of them.
-    static QCoro::Task<void> storeSteps(QString userId, std::shared_ptr<HeldQueue> held);
+    static QCoro::Task<void> storeSteps(QString userId, std::shared_ptr<HeldQueue> held, ChangeKeyPtr key = nullptr);
 
     // One change in one write: the queue takePendingOperationsForChange gave, unchanged, with
     // `operation` added at its end, and the working snapshot takeSnapshotForChange gave, changed
@@ -99,7 +99,7 @@ public:
                                          StoreLocalRules::Changes changes, ChangeKeyPtr key = nullptr);
 
     // The snapshot, with the confirmed snapshot's maintenance section added when it has none.
-    static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot);
+    static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
 
     // The envelope text of a value: {"v":1,"nonce":…,"cipherText":…,"mac":…}.
     static QCoro::Task<QString> encode(Json value);
