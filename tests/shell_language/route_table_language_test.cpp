@@ -276,7 +276,7 @@ TEST_P(RouteTableLanguage, KeepsTheScreenAndItsWorkThroughALanguageChange)
 // language of each switch.
 TEST_P(RouteTableLanguage, ShowsARefusedLoadInTheNewLanguage)
 {
-    walkFailedLoads([](FakeService& service) { service.stop(); });
+    walkFailedLoads([](FakeService& service) { service.refuseConnections(); });
 }
 
 TEST_P(RouteTableLanguage, ShowsAWordlessServerErrorInTheNewLanguage)
