@@ -441,10 +441,12 @@ private:
     }
 
     // Makes the log's file longer by `step` at most, towards `bytes`, through SQLite's own file of
-    // the log and its size hint, which only ever adds to the file's end. Holding the write lock: no
-    // connection of any instance writes to the log meanwhile, so nothing is added where a frame is
-    // being written. The added bytes lie past every frame of the log; a log read after a crash ends
-    // where its frames end. True while the file is still shorter than `bytes`; failing (a full disk,
+    // the log: zeros written past its end in one write, which is what SQLite's size hint leaves
+    // there too, without the hint's write of one byte into every block (sixteen system calls a
+    // step, while this instance's writes wait). Holding the write lock: no connection of any
+    // instance writes to the log meanwhile, so nothing is added where a frame is being written.
+    // The added bytes lie past every frame of the log; a log read after a crash ends where its
+    // frames end. True while the file is still shorter than `bytes`; failing (a full disk,
     // another instance writing) costs only the speed it was for.
     static bool lengthenLog(QSqlDatabase& handle, qint64 bytes, qint64 step)
     {
@@ -456,11 +458,10 @@ private:
         sqlite3_int64 length = 0;
         if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
             && log->pMethods && log->pMethods->xFileSize(log, &length) == SQLITE_OK && length < bytes) {
-            // The hint only acts with a step of growth set; this one rounds the length a little.
-            int rounding = 64 * 1024;
-            sqlite3_int64 to = std::min<sqlite3_int64>(bytes, length + step);
-            shorter = log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &rounding) == SQLITE_OK
-                      && log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &to) == SQLITE_OK && to < bytes;
+            const sqlite3_int64 to = std::min<sqlite3_int64>(bytes, length + step);
+            static const std::vector<char> zeros(std::size_t(LogCopyPlan::aheadStepBytes), '\0');
+            const int size = int(std::min<sqlite3_int64>(to - length, sqlite3_int64(zeros.size())));
+            shorter = log->pMethods->xWrite(log, zeros.data(), size, length) == SQLITE_OK && length + size < bytes;
         }
         QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
         return shorter;
