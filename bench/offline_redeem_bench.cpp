@@ -257,11 +257,11 @@ public:
     // waiting for a pause, its new header written by a write that changes nothing (the first write
     // into a log started again flushes its header to disk). Its file is made longer ahead of the
     // writes, by 1 MB or four times what the last redeem added, through SQLite's size hint, while
-    // no value written passed 1 MB. A floor that copied its log after every redeem flushed the
-    // disk twice between every two of the program's redeems, untimed, which slowed the program's
-    // timed writes: at 100 cards its redeem took 0.63 to 0.71 ms beside that floor and 0.54 ms
-    // beside this one, whose own writes take no longer than that floor's (0.39 to 0.43 ms against
-    // 0.45 to 0.47).
+    // no value written passed 1 MB. Copied after every redeem, and every hundred over a shift,
+    // the floor's log file grew as it was written, while the program's is made longer ahead of its
+    // writes: the shift's first hundred floors then paid for the growth that the program's did not,
+    // and the floor was measured as growing 7.0 times over the shift where the floor tended as the
+    // program tends its log grows 7.3 to 10.3 times (at 100 cards the two floors are alike).
     void tendLog()
     {
         constexpr std::size_t copyEveryBytes = 32 * 1024 * 1024;
