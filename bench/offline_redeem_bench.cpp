@@ -283,10 +283,14 @@ public:
         sqlite3_int64 length = 0;
         if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
             && log->pMethods->xFileSize(log, &length) == SQLITE_OK && length < end + 2 * added) {
+            // The hint only acts with a step of growth set; the step is taken off again, so that
+            // the floor's own writes past the file's end grow it as they would without it.
             int rounding = 64 * 1024;
+            int none = 0;
             sqlite3_int64 to = end + std::max(aheadAtLeast, 4 * added);
             log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &rounding);
             log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &to);
+            log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &none);
         }
         run("ROLLBACK");
     }
