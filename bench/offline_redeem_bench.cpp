@@ -259,9 +259,10 @@ public:
     // writes, by 1 MB or four times what the last redeem added, through SQLite's size hint, while
     // no value written passed 1 MB. Copied after every redeem, and every hundred over a shift,
     // the floor's log file grew as it was written, while the program's is made longer ahead of its
-    // writes: the shift's first hundred floors then paid for the growth that the program's did not,
-    // and the floor was measured as growing 7.0 times over the shift where the floor tended as the
-    // program tends its log grows 7.3 to 10.3 times (at 100 cards the two floors are alike).
+    // writes: the shift's first hundred floors then paid for the growth that the program's did not
+    // (1.32 to 1.66 ms beside the program's 1.21 to 1.45), and that floor grew 5.5 to 7.0 times
+    // over the shift where the floor tended as the program tends its log grows 6.6 to 10.3 times
+    // (at 100 cards the two floors are alike).
     void tendLog()
     {
         constexpr std::size_t copyEveryBytes = 32 * 1024 * 1024;
