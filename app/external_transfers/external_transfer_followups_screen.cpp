@@ -797,9 +797,9 @@ QWidget* ExternalTransferFollowupsScreen::buildStats(QWidget* parent)
 namespace {
 
 // A transfer's row of the list: its texts, and the record it came from for its actions.
-ListRow transferRow(const Json& row, const Rights& rights)
+ListRow transferRow(const Json& row, const Rights& rights, LocalTimes* times)
 {
-    const ListLine line = listLine(row, rights);
+    const ListLine line = listLine(row, rights, times);
     ListRow shown;
     shown.id = line.key;
     const QString who = line.under.isEmpty() ? line.title : line.title + QLatin1Char('\n') + line.under;
@@ -854,13 +854,14 @@ ExternalTransferFollowupsScreen::MadeList ExternalTransferFollowupsScreen::madeL
     const QList<ListRow>& shown = before.rows;
     // Each row refers to its record in the list the screen keeps, which is never changed: no copy.
     runInSlices(std::size_t(records.size()), 256, [&](std::size_t from, std::size_t to) {
+        LocalTimes times;
         for (std::size_t i = from; i < to; ++i) {
             const Json& record = records[qsizetype(i)];
             const auto found = shownAt.constFind(rowKey(record));
             if (found != shownAt.constEnd() && shown[*found].data() == record)
                 rows[i] = shown[*found];
             else
-                rows[i] = transferRow(record, rights);
+                rows[i] = transferRow(record, rights, &times);
             rows[i].shared = std::shared_ptr<const Json>(made.records, &record);
         }
     });
