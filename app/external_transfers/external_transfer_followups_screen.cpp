@@ -851,6 +851,8 @@ ExternalTransferFollowupsScreen::MadeList ExternalTransferFollowupsScreen::madeL
     }
     made.rows.resize(records.size());
     ListRow* rows = made.rows.data();
+    QList<Delivered> delivered(records.size());
+    Delivered* figures = delivered.data();
     const QList<ListRow>& shown = before.rows;
     // Each row refers to its record in the list the screen keeps, which is never changed: no copy.
     runInSlices(std::size_t(records.size()), 256, [&](std::size_t from, std::size_t to) {
@@ -863,11 +865,12 @@ ExternalTransferFollowupsScreen::MadeList ExternalTransferFollowupsScreen::madeL
             else
                 rows[i] = transferRow(record, rights, &times);
             rows[i].shared = std::shared_ptr<const Json>(made.records, &record);
+            figures[i] = deliveredOf(record);
         }
     });
     const Json* delivery = json::find(rest, "deliveryStats");
-    made.counted = deliveryStats(records, delivery && delivery->is_object() ? *delivery : Json::object());
-    made.statusChanged = before.records && anyStatusChanged(statusById(*before.records), records);
+    made.counted = deliveryStats(delivered, delivery && delivery->is_object() ? *delivery : Json::object());
+    made.statusChanged = before.records && !before.records->isEmpty() && anyStatusChanged(statusById(*before.records), records);
     return made;
 }
 

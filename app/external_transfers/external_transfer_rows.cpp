@@ -264,19 +264,34 @@ bool anyStatusChanged(const QHash<QString, QString>& before, const QList<Json>& 
     return false;
 }
 
+Delivered deliveredOf(const Json& row)
+{
+    if (isNotification(row))
+        return {};
+    return {true, isArrived(row), amountOf(json::find(row, "amount"))};
+}
+
 DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats)
 {
+    QList<Delivered> delivered;
+    delivered.reserve(rows.size());
+    for (const Json& row : rows)
+        delivered.append(deliveredOf(row));
+    return deliveryStats(delivered, stats);
+}
+
+DeliveryStats deliveryStats(const QList<Delivered>& rows, const Json& stats)
+{
     DeliveryStats counted;
-    for (const Json& row : rows) {
-        if (isNotification(row))
+    for (const Delivered& row : rows) {
+        if (!row.counted)
             continue;
-        const double amount = amountOf(json::find(row, "amount"));
-        if (isArrived(row)) {
+        if (row.arrived) {
             ++counted.arrivedCount;
-            counted.arrivedAmount += amount;
+            counted.arrivedAmount += row.amount;
         } else {
             ++counted.outstandingCount;
-            counted.outstandingAmount += amount;
+            counted.outstandingAmount += row.amount;
         }
     }
     const auto count = [&](std::string_view key, qint64 fallback) {

@@ -88,6 +88,15 @@ struct DeliveryStats {
 };
 // The service's figures where they read as numbers, else counted over the shown transfers.
 DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats);
+// What one row adds to the figures: notifications nothing.
+struct Delivered {
+    bool counted = false;
+    bool arrived = false;
+    double amount = 0;
+};
+Delivered deliveredOf(const Json& row);
+// The same over what each row adds, read beforehand (rows read side by side), summed in order.
+DeliveryStats deliveryStats(const QList<Delivered>& rows, const Json& stats);
 // Exactly two decimals, an exact tie away from zero.
 QString twoDecimals(double amount);
 // Two decimals and " ₪".
