@@ -234,10 +234,11 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
             // Thousands of rows are moved, worded and counted on a worker: the window keeps
             // answering. (What was on show is handed over and let go there, so that the screen's
             // reference to the rows shown is the last, and they are freed on a worker.)
-            const auto make = [reply = std::move(*reply), queued = std::move(queued), before = std::move(before)]() mutable {
+            auto make = [reply = std::move(*reply), queued = std::move(queued), before = std::move(before)]() mutable {
                 return madeList(std::move(reply), queued, std::move(before));
             };
-            MadeList made = co_await onWorkerThread(make);
+            // Moved, not copied: a copy would be of the whole answer, on this thread.
+            MadeList made = co_await onWorkerThread(std::move(make));
             answer = made.reply;
             if (self) {
                 statusChanged = made.statusChanged;
