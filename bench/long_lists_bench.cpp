@@ -266,6 +266,10 @@ struct Program {
     {
         while (navigator.pop()) {
         }
+        // The last page is put out too: left as the root, the screen would show again under the
+        // next one pushed, load its rows beside it and be counted in its time and memory.
+        if (navigator.currentPage() == screen)
+            navigator.pushReplacementPage(new QWidget);
         test::drainEvents();
         screen.clear();
     }

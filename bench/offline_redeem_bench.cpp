@@ -202,8 +202,8 @@ QCoro::Task<void> synchronise(int expected)
 // The least a change of a stored list costs, apart from the program's code: its compact text,
 // ready, sealed with OpenSSL into the envelope text the store keeps ({"v":1,"alg":"AES-256-GCM",
 // "nonce":…,"cipherText":…,"mac":…}, base64 fields) and written as the store writes a row, with
-// INSERT OR REPLACE through the SQLite C API, at the store's settings. Its log is copied into the
-// file and emptied between iterations, untimed, as the program's thread copies its own.
+// INSERT OR REPLACE through the SQLite C API, at the store's settings. Between iterations, untimed,
+// its log is looked after as the program's thread looks after its own (tendLog).
 class RawStore {
 public:
     explicit RawStore(const QString& path)
@@ -222,6 +222,13 @@ public:
             != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
         cipher = EVP_CIPHER_CTX_new();
+        sqlite3_wal_hook(
+            db,
+            [](void* frames, sqlite3*, const char*, int count) {
+                *static_cast<sqlite3_int64*>(frames) = count;
+                return SQLITE_OK;
+            },
+            &logFrames);
     }
     ~RawStore()
     {
@@ -240,17 +247,53 @@ public:
         if (sqlite3_step(insert) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(db));
         sqlite3_reset(insert);
+        writtenSinceCopy += text.size();
+        largestValue = std::max(largestValue, text.size());
     }
 
-    // The log copied into the file and started again, its new header written by a write that
-    // changes nothing, as the program's thread does (the first write into a log started again
-    // flushes its header to disk).
-    void copyLog()
+    // Untimed, between iterations: what the program's own thread does for its log, for the
+    // floor's. The log is copied into the file and started again once as many bytes of values
+    // were written since the last copy as make the program's store copy its own (32 MB) without
+    // waiting for a pause, its new header written by a write that changes nothing (the first write
+    // into a log started again flushes its header to disk). Its file is made longer ahead of the
+    // writes, by 1 MB or four times what the last redeem added, through SQLite's size hint, while
+    // no value written passed 1 MB. Copied after every redeem, and every hundred over a shift,
+    // the floor's log file grew as it was written, while the program's is made longer ahead of its
+    // writes: the shift's first hundred floors then paid for the growth that the program's did not
+    // (1.32 to 1.66 ms beside the program's 1.21 to 1.45), and that floor grew 5.5 to 7.0 times
+    // over the shift where the floor tended as the program tends its log grows 6.6 to 10.3 times
+    // (at 100 cards the two floors are alike).
+    void tendLog()
     {
-        run("PRAGMA wal_checkpoint(RESTART)");
+        constexpr std::size_t copyEveryBytes = 32 * 1024 * 1024;
+        constexpr sqlite3_int64 aheadAtLeast = 1024 * 1024;
+        if (writtenSinceCopy >= copyEveryBytes) {
+            writtenSinceCopy = 0;
+            run("PRAGMA wal_checkpoint(RESTART)");
+            run("BEGIN IMMEDIATE");
+            run("PRAGMA user_version = 0");
+            run("COMMIT");
+        }
+        const sqlite3_int64 end = 32 + logFrames * (16384 + 24);
+        const sqlite3_int64 added = std::max<sqlite3_int64>(0, end - lastEnd);
+        lastEnd = end;
+        if (largestValue > std::size_t(aheadAtLeast))
+            return;
         run("BEGIN IMMEDIATE");
-        run("PRAGMA user_version = 0");
-        run("COMMIT");
+        sqlite3_file* log = nullptr;
+        sqlite3_int64 length = 0;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log && log->pMethods
+            && log->pMethods->xFileSize(log, &length) == SQLITE_OK && length < end + 2 * added) {
+            // The hint only acts with a step of growth set; the step is taken off again, so that
+            // the floor's own writes past the file's end grow it as they would without it.
+            int rounding = 64 * 1024;
+            int none = 0;
+            sqlite3_int64 to = end + std::max(aheadAtLeast, 4 * added);
+            log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &rounding);
+            log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &to);
+            log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &none);
+        }
+        run("ROLLBACK");
     }
 
 private:
@@ -310,6 +353,12 @@ private:
     std::vector<unsigned char> sealed;
     std::vector<char> text;
     std::size_t at = 0;
+    std::size_t writtenSinceCopy = 0;
+    std::size_t largestValue = 0;
+    // The log's frames after the last commit, as SQLite tells them, and where it ended at the last
+    // tending.
+    sqlite3_int64 logFrames = 0;
+    sqlite3_int64 lastEnd = 0;
 };
 
 Json mapsOf(const QList<VirtualCard>& list)
@@ -371,9 +420,8 @@ public:
         store->sealAndWrite("floor_copy", copyText, secret);
     }
 
-    // Untimed, between iterations: the log copied and started again, as the program's thread
-    // does with its own.
-    void copyLog() { store->copyLog(); }
+    // Untimed, between iterations.
+    void tendLog() { store->tendLog(); }
 
 private:
     QTemporaryDir dir;
@@ -456,7 +504,7 @@ void BM_RedeemAgainstSealAndWrite(benchmark::State& state)
         state, [&] { test::await(redeem(copy[next++ % size])); }, [&] { floor.redeem(); }, "redeem",
         "seal_write", [&] {
             floor.markNext();
-            floor.copyLog();
+            floor.tendLog();
         });
 }
 
@@ -484,8 +532,7 @@ void BM_RedeemShiftGrowth(benchmark::State& state)
         for (int i = 1; i < redeems; ++i) {
             if (i <= cardsHeld)
                 floor.markNext();
-            if (i % 100 == 0)
-                floor.copyLog();
+            floor.tendLog();
             const auto a = SteadyClock::now();
             test::await(redeem(all[i]));
             const auto b = SteadyClock::now();

@@ -227,9 +227,33 @@ struct ReadBody {
     std::optional<Json> parsed;
 };
 
+// Whether the UTF-8 text opens with "<" after its blanks; none: it opens with a character past
+// ASCII, which only the decoded text can tell.
+std::optional<bool> utf8LooksLikeHtml(const QByteArray& body)
+{
+    for (const char c : body) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+        if (!QChar(QLatin1Char(c)).isSpace())
+            return c == '<';
+    }
+    return false;
+}
+
 ReadBody readBody(const QString& contentType, const QByteArray& body, int statusCode)
 {
     ReadBody read;
+    if (isPlainUtf8Text(contentType, body)) {
+        if (const std::optional<bool> html = utf8LooksLikeHtml(body)) {
+            // The bytes are read as they are; the text is only needed for a failure's report.
+            read.html = *html;
+            if (statusCode >= 500)
+                read.text = QString::fromUtf8(body);
+            if (statusCode != 413 && !(!contentType.contains(QLatin1String("application/json")) && read.html))
+                read.parsed = json::parse(body);
+            return read;
+        }
+    }
     read.text = decodeResponseText(contentType, body);
     read.html = looksLikeHtml(read.text);
     if (statusCode != 413 && !(!contentType.contains(QLatin1String("application/json")) && read.html))

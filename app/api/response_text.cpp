@@ -57,4 +57,16 @@ QString decodeResponseText(const QString& contentType, const QByteArray& body)
     return QString::fromLatin1(body);
 }
 
+bool isPlainUtf8Text(const QString& contentType, const QByteArray& body)
+{
+    const MediaType media = parseContentType(contentType);
+    if (media.charset) {
+        if (QStringConverter::encodingForName(media.charset->toLatin1().constData()) != QStringConverter::Utf8)
+            return false;
+    } else if (media.mimeType != QLatin1String("application/json")) {
+        return false;
+    }
+    return !body.startsWith("\xEF\xBB\xBF") && QByteArrayView(body).isValidUtf8();
+}
+
 } // namespace pelvora

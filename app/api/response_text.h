@@ -18,4 +18,9 @@ public:
 // ResponseDecodingError.
 QString decodeResponseText(const QString& contentType, const QByteArray& body);
 
+// Whether the body's bytes already are the UTF-8 form of what `decodeResponseText` gives (its
+// charset is UTF-8, or JSON names none; the bytes are valid and open with no byte order mark), so
+// that a long answer is read without a round trip through UTF-16.
+bool isPlainUtf8Text(const QString& contentType, const QByteArray& body);
+
 } // namespace pelvora

@@ -1,12 +1,14 @@
 #include "app/base/json.h"
 
 #include "app/base/number_text.h"
+#include "app/base/slices.h"
 
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -587,12 +589,215 @@ std::optional<bool> toBool(const Json* value) noexcept
     return value ? toBool(*value) : std::nullopt;
 }
 
-std::optional<Json> parse(std::string_view text)
+namespace {
+
+std::optional<Json> parseWhole(std::string_view text)
 {
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;
     return value;
+}
+
+// From this size on a text is read in slices: a long list's answer (a few MB) takes the reader a
+// quarter of a second alone.
+constexpr std::size_t kSlicedBytes = 256 * 1024;
+constexpr std::size_t kSlicedElements = 256;
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipBlanks(std::string_view t, std::size_t i) noexcept
+{
+    while (i < t.size() && blank(t[i]))
+        ++i;
+    return i;
+}
+
+// Past the string that opens at `i`; kNone when it does not close.
+std::size_t afterString(std::string_view t, std::size_t i) noexcept
+{
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == '\\')
+            ++i;
+        else if (t[i] == '"')
+            return i + 1;
+    }
+    return kNone;
+}
+
+// Past the value that starts at `i` (where a comma or a closing bracket at its own depth ends it);
+// kNone when the text ends first. It only finds where values end: whether they are JSON is the
+// reader's to judge.
+std::size_t afterValue(std::string_view t, std::size_t i) noexcept
+{
+    int depth = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"') {
+            i = afterString(t, i);
+            if (i == kNone)
+                return kNone;
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0)
+                return i;
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+        ++i;
+    }
+    return depth == 0 ? i : kNone;
+}
+
+// A long array of the text, read apart from the rest: where its elements lie, between its brackets.
+struct LongArray {
+    std::string key; // its member's name; empty for the whole text
+    std::size_t open = 0, close = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> elements;
+};
+
+// The elements of the array whose "[" is at `open`; false when it is short or does not end.
+bool splitArray(std::string_view t, std::size_t open, LongArray& array)
+{
+    array.open = open;
+    std::size_t i = skipBlanks(t, open + 1);
+    if (i < t.size() && t[i] == ']')
+        return false;
+    while (i < t.size()) {
+        const std::size_t end = afterValue(t, i);
+        if (end == kNone || end >= t.size())
+            return false;
+        array.elements.emplace_back(i, end);
+        if (t[end] == ']') {
+            array.close = end;
+            return array.elements.size() >= kSlicedElements;
+        }
+        if (t[end] != ',')
+            return false;
+        i = end + 1;
+    }
+    return false;
+}
+
+// The long arrays of a text: the whole, or the members of the object it is. None: it is read whole.
+std::vector<LongArray> longArrays(std::string_view t)
+{
+    std::vector<LongArray> found;
+    std::size_t i = skipBlanks(t, 0);
+    if (i >= t.size())
+        return found;
+    if (t[i] == '[') {
+        LongArray array;
+        if (splitArray(t, i, array))
+            found.push_back(std::move(array));
+        return found;
+    }
+    if (t[i] != '{')
+        return found;
+    std::vector<std::string_view> keys;
+    i = skipBlanks(t, i + 1);
+    while (i < t.size() && t[i] == '"') {
+        const std::size_t keyEnd = afterString(t, i);
+        if (keyEnd == kNone)
+            return {};
+        const std::string_view key = t.substr(i + 1, keyEnd - i - 2);
+        // A name with escapes, or one given twice, is left to the reader with the whole text.
+        if (key.find('\\') != std::string_view::npos ||
+            std::find(keys.begin(), keys.end(), key) != keys.end())
+            return {};
+        keys.push_back(key);
+        i = skipBlanks(t, keyEnd);
+        if (i >= t.size() || t[i] != ':')
+            return {};
+        i = skipBlanks(t, i + 1);
+        if (i < t.size() && t[i] == '[') {
+            LongArray array;
+            if (splitArray(t, i, array)) {
+                array.key = std::string(key);
+                i = array.close + 1;
+                found.push_back(std::move(array));
+            } else {
+                i = afterValue(t, i);
+            }
+        } else {
+            i = afterValue(t, i);
+        }
+        if (i == kNone)
+            return {};
+        i = skipBlanks(t, i);
+        if (i >= t.size() || t[i] != ',')
+            break;
+        i = skipBlanks(t, i + 1);
+    }
+    return found;
+}
+
+// The text with its long arrays read in slices at once. The pieces put together are the text, so
+// it reads as JSON exactly when the rest (its long arrays emptied) and every element do.
+std::optional<Json> parseSliced(std::string_view t, std::vector<LongArray> arrays)
+{
+    std::string rest;
+    rest.reserve(t.size() / 16);
+    std::size_t from = 0;
+    for (const LongArray& array : arrays) {
+        rest.append(t.substr(from, array.open + 1 - from));
+        from = array.close;
+    }
+    rest.append(t.substr(from));
+
+    struct Piece {
+        std::size_t array, element;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Json::array_t> read(arrays.size());
+    for (std::size_t a = 0; a < arrays.size(); ++a) {
+        read[a].resize(arrays[a].elements.size());
+        for (std::size_t e = 0; e < arrays[a].elements.size(); ++e)
+            pieces.push_back({a, e});
+    }
+    std::atomic<bool> failed{false};
+    runInSlices(pieces.size(), 128, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end && !failed.load(std::memory_order_relaxed); ++p) {
+            const auto [from, to] = arrays[pieces[p].array].elements[pieces[p].element];
+            Json value = Json::parse(t.begin() + from, t.begin() + to, nullptr, /*allow_exceptions=*/false);
+            if (value.is_discarded())
+                failed = true;
+            else
+                read[pieces[p].array][pieces[p].element] = std::move(value);
+        }
+    });
+    std::optional<Json> whole = parseWhole(rest);
+    if (failed || !whole)
+        return std::nullopt;
+    for (std::size_t a = 0; a < arrays.size(); ++a) {
+        Json* target = &*whole;
+        if (!arrays[a].key.empty()) {
+            const auto member = whole->find(arrays[a].key);
+            if (member == whole->end())
+                return parseWhole(t);
+            target = &*member;
+        }
+        auto* elements = target->get_ptr<Json::array_t*>();
+        if (!elements)
+            return parseWhole(t);
+        *elements = std::move(read[a]);
+    }
+    return whole;
+}
+
+} // namespace
+
+std::optional<Json> parse(std::string_view text)
+{
+    if (text.size() >= kSlicedBytes)
+        if (std::vector<LongArray> arrays = longArrays(text); !arrays.empty())
+            return parseSliced(text, std::move(arrays));
+    return parseWhole(text);
 }
 
 std::optional<Json> parse(const QByteArray& text)

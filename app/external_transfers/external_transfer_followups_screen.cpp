@@ -6,6 +6,7 @@
 #include "app/base/async.h"
 #include "app/base/iso_time.h"
 #include "app/base/memory_release.h"
+#include "app/base/slices.h"
 #include "app/core/alert_host.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_theme.h"
@@ -180,8 +181,9 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     if (!self)
         co_return;
 
-    // The rows shown when the fetch began, to tell whether a silent reload changed a status.
-    std::shared_ptr<const QList<Json>> before = shownRows;
+    // What was on show when the fetch began: to tell whether a silent reload changed a status, and
+    // the rows of the records that come back as they were.
+    Shown before{shownRows, list->model()->rows(), rights()};
     const Filters filters = filter;
     const Json query = listQuery(filters);
     const QString fullFilter = filterText(query);
@@ -194,13 +196,8 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     } catch (...) {
         fetchError = std::current_exception();
     }
-    // Kept shared: the snapshot's text is written from it on a worker while the rows are read here.
-    std::shared_ptr<const Json> answer;
     const bool fresh = reply.has_value();
-    if (reply) {
-        answer = std::make_shared<const Json>(std::move(*reply));
-        reply.reset();
-    } else {
+    if (!reply) {
         if (!self)
             co_return;
         const bool reachable = co_await ConnectivityService::instance().checkNow();
@@ -216,12 +213,15 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
             if (!self)
                 co_return;
         }
-        answer = std::make_shared<const Json>(reply ? std::move(*reply) : emptyReply());
+        if (!reply)
+            reply = emptyReply();
     }
 
     bool shown = false;
     bool statusChanged = false;
     std::shared_ptr<const QList<Json>> previous;
+    // Kept shared: the snapshot's text is written from it on a worker while the rows are shown.
+    ExternalTransferOfflineService::SplitReply answer;
     if (self) {
         const QList<Json> pending = co_await offline.getPending(account);
         if (self) {
@@ -231,16 +231,18 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
                 if (passesLocalFilter(row, filters, account))
                     queued.append(std::move(row));
             }
-            // Thousands of rows are copied, worded and counted on a worker: the window keeps
-            // answering. (`before` is handed over: the screen's reference is the last, so that its
-            // rows are freed on a worker.)
-            const auto make = [answer, queued = std::move(queued), before = std::move(before)] {
-                return madeList(*answer, queued, before);
+            // Thousands of rows are moved, worded and counted on a worker: the window keeps
+            // answering. (What was on show is handed over and let go there, so that the screen's
+            // reference to the rows shown is the last, and they are freed on a worker.)
+            auto make = [reply = std::move(*reply), queued = std::move(queued), before = std::move(before)]() mutable {
+                return madeList(std::move(reply), queued, std::move(before));
             };
-            MadeList made = co_await onWorkerThread(make);
+            // Moved, not copied: a copy would be of the whole answer, on this thread.
+            MadeList made = co_await onWorkerThread(std::move(make));
+            answer = made.reply;
             if (self) {
                 statusChanged = made.statusChanged;
-                previous = apply(*answer, std::move(made));
+                previous = apply(std::move(made));
                 shown = true;
             }
         }
@@ -248,6 +250,9 @@ QCoro::Task<void> ExternalTransferFollowupsScreen::runLoad(bool silent)
     // Stored once the rows are on show, so that the user does not wait for it, and stored even
     // when the screen has closed meanwhile. A keyring that does not answer must not cost the user
     // the fresh rows just fetched.
+    // (Closed before its rows were made, the answer is stored as it came.)
+    if (fresh && !answer.rest)
+        answer = ExternalTransferOfflineService::split(std::move(*reply), {});
     if (fresh) {
         try {
             co_await offline.saveSnapshot(account, answer, fullFilter);
@@ -277,8 +282,9 @@ Json ExternalTransferFollowupsScreen::emptyReply() const
                 {"canReview", allowReview},     {"isSubUser", subUser}};
 }
 
-std::shared_ptr<const QList<Json>> ExternalTransferFollowupsScreen::apply(const Json& reply, MadeList made)
+std::shared_ptr<const QList<Json>> ExternalTransferFollowupsScreen::apply(MadeList made)
 {
+    const Json& reply = *made.reply.rest;
     employeeList = objectList(reply, "employees");
     allowCreate = flag(reply, "canCreate");
     subUser = flag(reply, "isSubUser");
@@ -792,9 +798,9 @@ QWidget* ExternalTransferFollowupsScreen::buildStats(QWidget* parent)
 namespace {
 
 // A transfer's row of the list: its texts, and the record it came from for its actions.
-ListRow transferRow(const Json& row, const Rights& rights)
+ListRow transferRow(const Json& row, const Rights& rights, LocalTimes* times)
 {
-    const ListLine line = listLine(row, rights);
+    const ListLine line = listLine(row, rights, times);
     ListRow shown;
     shown.id = line.key;
     const QString who = line.under.isEmpty() ? line.title : line.title + QLatin1Char('\n') + line.under;
@@ -828,29 +834,44 @@ ListRow transferRow(const Json& row, const Rights& rights)
 
 } // namespace
 
-ExternalTransferFollowupsScreen::MadeList ExternalTransferFollowupsScreen::madeList(const Json& reply, const QList<Json>& queued,
-                                                                                  const std::shared_ptr<const QList<Json>>& before)
+ExternalTransferFollowupsScreen::MadeList ExternalTransferFollowupsScreen::madeList(Json reply, const QList<Json>& queued, Shown before)
 {
-    auto records = std::make_shared<QList<Json>>(queued);
-    if (const Json* transfers = json::find(reply, "transfers"); transfers && transfers->is_array()) {
-        records->reserve(records->size() + qsizetype(transfers->size()));
-        for (const Json& transfer : *transfers)
-            if (transfer.is_object())
-                records->append(transfer);
-    }
     MadeList made;
-    made.records = records;
-    const Rights rights{flag(reply, "canManage"), flag(reply, "canReview")};
-    made.rows.reserve(records->size());
-    // Each row refers to its record in the list the screen keeps, which is never changed: no copy.
-    for (const Json& record : *made.records) {
-        ListRow row = transferRow(record, rights);
-        row.shared = std::shared_ptr<const Json>(made.records, &record);
-        made.rows.append(std::move(row));
+    made.reply = ExternalTransferOfflineService::split(std::move(reply), queued);
+    made.records = made.reply.records;
+    const QList<Json>& records = *made.records;
+    const Json& rest = *made.reply.rest;
+    const Rights rights{flag(rest, "canManage"), flag(rest, "canReview")};
+    // A record that comes back as it was keeps the row it is shown by: a refresh that changed one
+    // transfer words one row, and the list, finding the same texts, compares them at a glance.
+    QHash<QString, qsizetype> shownAt;
+    if (before.rights == rights) {
+        shownAt.reserve(before.rows.size());
+        for (qsizetype i = 0; i < before.rows.size(); ++i)
+            shownAt.insert(before.rows[i].id, i);
     }
-    const Json* delivery = json::find(reply, "deliveryStats");
-    made.counted = deliveryStats(*made.records, delivery && delivery->is_object() ? *delivery : Json::object());
-    made.statusChanged = before && anyStatusChanged(statusById(*before), *made.records);
+    made.rows.resize(records.size());
+    ListRow* rows = made.rows.data();
+    QList<Delivered> delivered(records.size());
+    Delivered* figures = delivered.data();
+    const QList<ListRow>& shown = before.rows;
+    // Each row refers to its record in the list the screen keeps, which is never changed: no copy.
+    runInSlices(std::size_t(records.size()), 256, [&](std::size_t from, std::size_t to) {
+        LocalTimes times;
+        for (std::size_t i = from; i < to; ++i) {
+            const Json& record = records[qsizetype(i)];
+            const auto found = shownAt.constFind(rowKey(record));
+            if (found != shownAt.constEnd() && shown[*found].data() == record)
+                rows[i] = shown[*found];
+            else
+                rows[i] = transferRow(record, rights, &times);
+            rows[i].shared = std::shared_ptr<const Json>(made.records, &record);
+            figures[i] = deliveredOf(record);
+        }
+    });
+    const Json* delivery = json::find(rest, "deliveryStats");
+    made.counted = deliveryStats(delivered, delivery && delivery->is_object() ? *delivery : Json::object());
+    made.statusChanged = before.records && !before.records->isEmpty() && anyStatusChanged(statusById(*before.records), records);
     return made;
 }
 

@@ -94,17 +94,26 @@ private:
     QCoro::Task<void> showFailure(std::exception_ptr error, QString title);
     QCoro::Task<void> updateAndReload(QString id, Json body, QString failureTitle);
     Json emptyReply() const;
-    // What a reply shows, made on a worker: the records (the queued ones first), their rows, the
-    // delivery figures counted over them, and whether a status differs from the rows `before`.
+    // What a reply shows, made on a worker: the records (the queued ones first, then the reply's
+    // own, moved out of it), the rest of the reply, their rows, the delivery figures counted over
+    // them, and whether a status differs from the rows `before`.
     struct MadeList {
         std::shared_ptr<const QList<Json>> records;
+        ExternalTransferOfflineService::SplitReply reply;
         QList<ListRow> rows;
         external_transfers::DeliveryStats counted;
         bool statusChanged = false;
     };
-    static MadeList madeList(const Json& reply, const QList<Json>& queued, const std::shared_ptr<const QList<Json>>& before);
+    // What was on show when the answer was asked for: a record that comes back as it was keeps
+    // its row, made with the same rights.
+    struct Shown {
+        std::shared_ptr<const QList<Json>> records;
+        QList<ListRow> rows;
+        external_transfers::Rights rights;
+    };
+    static MadeList madeList(Json reply, const QList<Json>& queued, Shown before);
     // Shows what was made; the rows shown before, which the list no longer refers to.
-    std::shared_ptr<const QList<Json>> apply(const Json& reply, MadeList made);
+    std::shared_ptr<const QList<Json>> apply(MadeList made);
     void reloadAfterFilter();
     void onNameSearchChanged(const QString& text);
 

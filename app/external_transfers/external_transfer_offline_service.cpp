@@ -8,6 +8,8 @@
 #include "app/core/error_message_service.h"
 #include "app/platform/platform.h"
 
+#include <algorithm>
+
 namespace pelvora {
 
 namespace {
@@ -146,6 +148,55 @@ QCoro::Task<void> ExternalTransferOfflineService::markFailed(QString accountId, 
 
 // ---- Snapshots ----
 
+ExternalTransferOfflineService::SplitReply ExternalTransferOfflineService::split(Json reply, const QList<Json>& queued)
+{
+    auto records = std::make_shared<QList<Json>>(queued);
+    SplitReply made;
+    made.first = records->size();
+    const auto transfers = reply.find("transfers");
+    if (transfers != reply.end() && transfers->is_array()) {
+        Json::array_t& list = *transfers->get_ptr<Json::array_t*>();
+        made.split = std::all_of(list.begin(), list.end(), [](const Json& transfer) { return transfer.is_object(); });
+        records->reserve(records->size() + qsizetype(list.size()));
+        for (Json& transfer : list)
+            if (transfer.is_object())
+                records->append(made.split ? std::move(transfer) : transfer);
+        if (made.split)
+            list.clear();
+    }
+    made.rest = std::make_shared<const Json>(std::move(reply));
+    made.records = std::move(records);
+    return made;
+}
+
+std::string ExternalTransferOfflineService::SplitReply::text() const
+{
+    if (!split)
+        return json::compact(*rest);
+    // Written member by member in the reply's order, the transfers from the records: the same
+    // text as the whole reply's.
+    std::string out = "{";
+    for (auto member = rest->begin(); member != rest->end(); ++member) {
+        if (out.size() > 1)
+            out += ',';
+        json::appendCompact(out, Json(member.key()));
+        out += ':';
+        if (member.key() != "transfers") {
+            json::appendCompact(out, member.value());
+            continue;
+        }
+        out += '[';
+        for (qsizetype i = first; i < records->size(); ++i) {
+            if (i > first)
+                out += ',';
+            json::appendCompact(out, records->at(i));
+        }
+        out += ']';
+    }
+    out += '}';
+    return out;
+}
+
 QCoro::Task<std::optional<Json>> ExternalTransferOfflineService::getSnapshot(QString accountId, QString filterText)
 {
     const std::optional<QString> stored =
@@ -163,6 +214,14 @@ QCoro::Task<void> ExternalTransferOfflineService::saveSnapshot(QString accountId
 {
     // The reply is only read, and the caller's copy stays alive until the text is made.
     const auto compact = [reply] { return QString::fromStdString(json::compact(*reply)); };
+    const QString text = co_await onWorkerThread(compact);
+    co_await platform::Platform::secureStorage().write(snapshotKey(accountId, filterText), text);
+}
+
+QCoro::Task<void> ExternalTransferOfflineService::saveSnapshot(QString accountId, SplitReply reply, QString filterText)
+{
+    // The records are never changed and the caller keeps them alive until the text is made.
+    const auto compact = [reply] { return QString::fromStdString(reply.text()); };
     const QString text = co_await onWorkerThread(compact);
     co_await platform::Platform::secureStorage().write(snapshotKey(accountId, filterText), text);
 }

@@ -32,11 +32,27 @@ public:
     // marked failed. Gives how many were accepted.
     QCoro::Task<int> syncPending(std::shared_ptr<ApiService> api, QString accountId);
 
+    // A list reply with its transfers moved out into records that are never changed, after the
+    // queued ones: a long list is held once, and its stored text is still the reply's own.
+    struct SplitReply {
+        // The reply, its "transfers" left an empty list in its place; the whole reply when a
+        // transfer is not an object (then the records are copies of those that are).
+        std::shared_ptr<const Json> rest;
+        std::shared_ptr<const QList<Json>> records;
+        // The records before it are the queued ones.
+        qsizetype first = 0;
+        bool split = false;
+        // The compact text of the reply as it came.
+        std::string text() const;
+    };
+    static SplitReply split(Json reply, const QList<Json>& queued);
+
     QCoro::Task<std::optional<Json>> getSnapshot(QString accountId, QString filterText);
     QCoro::Task<void> saveSnapshot(QString accountId, Json reply, QString filterText);
     // The same for a reply the caller keeps reading meanwhile: its text is written on a worker
     // thread, a long list's megabytes away from the window.
     QCoro::Task<void> saveSnapshot(QString accountId, std::shared_ptr<const Json> reply, QString filterText);
+    QCoro::Task<void> saveSnapshot(QString accountId, SplitReply reply, QString filterText);
 
     static QString queueKey(const QString& accountId);
     // The filter text's UTF-8 bytes in padded base64url after "_"; nothing for an empty text.

@@ -89,10 +89,29 @@ double amountOf(const Json* value)
     return text ? json::parseDouble(*text).value_or(0) : 0;
 }
 
-QString displayDateTime(const QDateTime& time)
+namespace {
+
+QString wallText(const QDateTime& local)
 {
-    const QDateTime local = time.toLocalTime();
     return QString::number(local.date().year()) + local.toString(QStringLiteral("-MM-dd  HH:mm"));
+}
+
+} // namespace
+
+QString displayDateTime(const QDateTime& time) { return wallText(time.toLocalTime()); }
+
+QDateTime LocalTimes::wallTime(qint64 msecsSinceEpoch)
+{
+    constexpr qint64 day = 24 * 60 * 60 * 1000;
+    const qint64 key = msecsSinceEpoch >= 0 ? msecsSinceEpoch / day : (msecsSinceEpoch + 1) / day - 1;
+    auto found = offsets.constFind(key);
+    if (found == offsets.constEnd()) {
+        const auto offsetAt = [](qint64 at) { return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime).offsetFromUtc(); };
+        const int first = offsetAt(key * day);
+        found = offsets.insert(key, first == offsetAt(key * day + day - 1) ? std::optional<int>(first) : std::nullopt);
+    }
+    const int offset = found->has_value() ? **found : QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + qint64(offset) * 1000, Qt::UTC);
 }
 
 std::optional<QDateTime> createdAt(const Json& row)
@@ -103,10 +122,16 @@ std::optional<QDateTime> createdAt(const Json& row)
     return toQDateTime(*parsed);
 }
 
-QString displayCreatedAt(const Json& row)
+QString displayCreatedAt(const Json& row, LocalTimes* times)
 {
-    const std::optional<QDateTime> time = createdAt(row);
-    return time ? displayDateTime(*time) : QStringLiteral("—");
+    const std::optional<DateTime> parsed = parseIso(textOf(row, "created_at"));
+    if (!parsed)
+        return QStringLiteral("—");
+    // A local text is read back as it is written only through the C library (a reading in an hour
+    // the clocks skipped moves): such texts take the long way.
+    if (times && parsed->utc)
+        return wallText(times->wallTime(std::chrono::floor<std::chrono::milliseconds>(parsed->time).time_since_epoch().count()));
+    return displayDateTime(toQDateTime(*parsed));
 }
 
 QString shownNotes(const Json& row)
@@ -239,19 +264,34 @@ bool anyStatusChanged(const QHash<QString, QString>& before, const QList<Json>& 
     return false;
 }
 
+Delivered deliveredOf(const Json& row)
+{
+    if (isNotification(row))
+        return {};
+    return {true, isArrived(row), amountOf(json::find(row, "amount"))};
+}
+
 DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats)
 {
+    QList<Delivered> delivered;
+    delivered.reserve(rows.size());
+    for (const Json& row : rows)
+        delivered.append(deliveredOf(row));
+    return deliveryStats(delivered, stats);
+}
+
+DeliveryStats deliveryStats(const QList<Delivered>& rows, const Json& stats)
+{
     DeliveryStats counted;
-    for (const Json& row : rows) {
-        if (isNotification(row))
+    for (const Delivered& row : rows) {
+        if (!row.counted)
             continue;
-        const double amount = amountOf(json::find(row, "amount"));
-        if (isArrived(row)) {
+        if (row.arrived) {
             ++counted.arrivedCount;
-            counted.arrivedAmount += amount;
+            counted.arrivedAmount += row.amount;
         } else {
             ++counted.outstandingCount;
-            counted.outstandingAmount += amount;
+            counted.outstandingAmount += row.amount;
         }
     }
     const auto count = [&](std::string_view key, qint64 fallback) {
@@ -315,7 +355,7 @@ QString reviewChoiceLabel(const QString& status)
     return QStringLiteral("قيد المتابعة");
 }
 
-ListLine listLine(const Json& row, const Rights& rights)
+ListLine listLine(const Json& row, const Rights& rights, LocalTimes* times)
 {
     ListLine line;
     line.key = rowKey(row);
@@ -347,7 +387,7 @@ ListLine listLine(const Json& row, const Rights& rights)
                          QStringLiteral("\n"));
     if (line.people.isEmpty())
         line.people = QStringLiteral("—");
-    line.date = isolate(displayCreatedAt(row));
+    line.date = isolate(displayCreatedAt(row, times));
     if (rights.manage && !line.notification)
         line.actions.append(QStringLiteral("edit"));
     if (rights.manage)

@@ -48,8 +48,21 @@ double amountOf(const Json* value);
 // "2026-01-02  03:04" in local time.
 QString displayDateTime(const QDateTime& time);
 std::optional<QDateTime> createdAt(const Json& row);
-// `created_at` in the display form, "—" when it does not parse.
-QString displayCreatedAt(const Json& row);
+// The local wall-clock readings of many instants, for rows worded by the thousand. A conversion
+// through the C library takes its one lock and looks at the zone's file each time, so rows worded
+// side by side would wait on each other: here the offset from UTC is asked once per UTC day, and
+// on a day whose start and end differ (the clocks changed) each instant is asked alone. One per
+// thread.
+class LocalTimes {
+public:
+    // The local reading, as a UTC date and time that read as the local ones.
+    QDateTime wallTime(qint64 msecsSinceEpoch);
+
+private:
+    QHash<qint64, std::optional<int>> offsets;
+};
+// `created_at` in the display form, "—" when it does not parse; `times` reads it faster, alike.
+QString displayCreatedAt(const Json& row, LocalTimes* times = nullptr);
 // Notes worth showing: none when only blanks and separators are left.
 QString shownNotes(const Json& row);
 
@@ -75,6 +88,15 @@ struct DeliveryStats {
 };
 // The service's figures where they read as numbers, else counted over the shown transfers.
 DeliveryStats deliveryStats(const QList<Json>& rows, const Json& stats);
+// What one row adds to the figures: notifications nothing.
+struct Delivered {
+    bool counted = false;
+    bool arrived = false;
+    double amount = 0;
+};
+Delivered deliveredOf(const Json& row);
+// The same over what each row adds, read beforehand (rows read side by side), summed in order.
+DeliveryStats deliveryStats(const QList<Delivered>& rows, const Json& stats);
 // Exactly two decimals, an exact tie away from zero.
 QString twoDecimals(double amount);
 // Two decimals and " ₪".
@@ -111,7 +133,7 @@ struct ListLine {
     QStringList actions;
     friend bool operator==(const ListLine&, const ListLine&) = default;
 };
-ListLine listLine(const Json& row, const Rights& rights);
+ListLine listLine(const Json& row, const Rights& rights, LocalTimes* times = nullptr);
 // The statuses a reviewer chooses from, in the order offered.
 const QStringList& reviewStatuses();
 // The review choice's own text ("قيد المتابعة", "وصلت", "لم تصل").

@@ -441,10 +441,12 @@ private:
     }
 
     // Makes the log's file longer by `step` at most, towards `bytes`, through SQLite's own file of
-    // the log and its size hint, which only ever adds to the file's end. Holding the write lock: no
-    // connection of any instance writes to the log meanwhile, so nothing is added where a frame is
-    // being written. The added bytes lie past every frame of the log; a log read after a crash ends
-    // where its frames end. True while the file is still shorter than `bytes`; failing (a full disk,
+    // the log: zeros written past its end in one write, which is what SQLite's size hint leaves
+    // there too, without the hint's write of one byte into every block (sixteen system calls a
+    // step, while this instance's writes wait). Holding the write lock: no connection of any
+    // instance writes to the log meanwhile, so nothing is added where a frame is being written.
+    // The added bytes lie past every frame of the log; a log read after a crash ends where its
+    // frames end. True while the file is still shorter than `bytes`; failing (a full disk,
     // another instance writing) costs only the speed it was for.
     static bool lengthenLog(QSqlDatabase& handle, qint64 bytes, qint64 step)
     {
@@ -456,11 +458,10 @@ private:
         sqlite3_int64 length = 0;
         if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
             && log->pMethods && log->pMethods->xFileSize(log, &length) == SQLITE_OK && length < bytes) {
-            // The hint only acts with a step of growth set; this one rounds the length a little.
-            int rounding = 64 * 1024;
-            sqlite3_int64 to = std::min<sqlite3_int64>(bytes, length + step);
-            shorter = log->pMethods->xFileControl(log, SQLITE_FCNTL_CHUNK_SIZE, &rounding) == SQLITE_OK
-                      && log->pMethods->xFileControl(log, SQLITE_FCNTL_SIZE_HINT, &to) == SQLITE_OK && to < bytes;
+            const sqlite3_int64 to = std::min<sqlite3_int64>(bytes, length + step);
+            static const std::vector<char> zeros(std::size_t(LogCopyPlan::aheadStepBytes), '\0');
+            const int size = int(std::min<sqlite3_int64>(to - length, sqlite3_int64(zeros.size())));
+            shorter = log->pMethods->xWrite(log, zeros.data(), size, length) == SQLITE_OK && length + size < bytes;
         }
         QSqlQuery(handle).exec(QStringLiteral("ROLLBACK"));
         return shorter;
@@ -556,7 +557,6 @@ struct Statements {
     QSqlDatabase handle;
     QSqlQuery select;
     QSqlQuery selectIfChanged;
-    QSqlQuery write;
     QSqlQuery erase;
     // Inside setStrings' transaction, which made room for all of its writes before it began.
     bool inTransaction = false;
@@ -571,6 +571,10 @@ struct Statements {
         void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
     };
     std::unique_ptr<sqlite3_stmt, Finalize> dataVersion;
+    // The write of one value, run through SQLite itself for the same reason: Qt's binding words
+    // every parameter's placeholder and copies the value into its own list on every write, which
+    // every redeem makes twice. Prepared on first use.
+    std::unique_ptr<sqlite3_stmt, Finalize> writeRow;
     // The versions of rows this connection last read or wrote itself (none for a key without a
     // row), good while SQLite's data version of the connection stays `seenAt`: it moves with every
     // commit of another connection or process, never with this connection's own. A step that
@@ -586,9 +590,6 @@ struct Statements {
         selectIfChanged = QSqlQuery(handle);
         selectIfChanged.prepare(QStringLiteral(
             "SELECT version, type, CASE WHEN version = ? THEN NULL ELSE value END FROM preferences WHERE key = ?"));
-        // A replaced row is a new row with a new version; the old one is gone in the same statement.
-        write = QSqlQuery(handle);
-        write.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)"));
         erase = QSqlQuery(handle);
         erase.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
     }
@@ -600,21 +601,69 @@ struct Statements {
         return QSqlError(QString(), text, QSqlError::StatementError);
     }
 
+    // `statement` prepared on the connection Qt opened, unless it already is; none when it cannot be.
+    sqlite3_stmt* prepared(std::unique_ptr<sqlite3_stmt, Finalize>& statement, const char* text)
+    {
+        if (!statement) {
+            sqlite3* const connection = connectionOf(handle);
+            sqlite3_stmt* made = nullptr;
+            if (!connection || sqlite3_prepare_v3(connection, text, -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr) != SQLITE_OK)
+                return nullptr;
+            statement.reset(made);
+        }
+        return statement.get();
+    }
+
+    // Writes the row of `key` as a new row with a new version (the old one is gone in the same
+    // statement) and gives its version. The value is bound as Qt binds it, so the same bytes are
+    // stored: a null value as NULL, bytes as a blob, integers as integers, anything else as its
+    // text. The bindings refer to the caller's values and are cleared before it returns.
+    qint64 writeValue(const QString& key, QLatin1String type, const QVariant& value)
+    {
+        sqlite3_stmt* const statement =
+            prepared(writeRow, "INSERT OR REPLACE INTO preferences (key, type, value) VALUES (?, ?, ?)");
+        if (!statement)
+            fail(QStringLiteral("write of \"%1\"").arg(key), sqliteError(connectionOf(handle)));
+        const int typeId = value.typeId();
+        const bool null = value.isNull()
+                          || (typeId == QMetaType::QByteArray && static_cast<const QByteArray*>(value.constData())->isNull())
+                          || (typeId == QMetaType::QString && static_cast<const QString*>(value.constData())->isNull());
+        QString text;
+        const auto bindValue = [&] {
+            if (null)
+                return sqlite3_bind_null(statement, 3);
+            if (typeId == QMetaType::QByteArray) {
+                const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
+                return sqlite3_bind_blob(statement, 3, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+            }
+            if (typeId == QMetaType::Bool || typeId == QMetaType::Int || typeId == QMetaType::UInt
+                || typeId == QMetaType::LongLong || typeId == QMetaType::ULongLong)
+                return sqlite3_bind_int64(statement, 3, value.toLongLong());
+            text = value.toString();
+            return sqlite3_bind_text16(statement, 3, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+        };
+        int bound = sqlite3_bind_text16(statement, 1, key.utf16(), int(key.size() * sizeof(QChar)), SQLITE_STATIC);
+        if (bound == SQLITE_OK)
+            bound = sqlite3_bind_text(statement, 2, type.data(), int(type.size()), SQLITE_STATIC);
+        if (bound == SQLITE_OK)
+            bound = bindValue();
+        const int stepped = bound == SQLITE_OK ? sqlite3_step(statement) : bound;
+        const qint64 version = sqlite3_last_insert_rowid(sqlite3_db_handle(statement));
+        const QSqlError error = stepped == SQLITE_DONE ? QSqlError() : sqliteError(sqlite3_db_handle(statement));
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (stepped != SQLITE_DONE)
+            fail(QStringLiteral("write of \"%1\"").arg(key), error);
+        return version;
+    }
+
     // The connection's data version as it stands, read in a transaction of its own. Prepared on
     // first use: only the store's own connection, which remembers rows, reads it.
     qint64 currentDataVersion()
     {
-        if (!dataVersion) {
-            sqlite3* const connection = connectionOf(handle);
-            sqlite3_stmt* prepared = nullptr;
-            if (!connection
-                || sqlite3_prepare_v3(connection, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &prepared,
-                                      nullptr)
-                       != SQLITE_OK)
-                fail(QStringLiteral("read of the data version"), sqliteError(connection));
-            dataVersion.reset(prepared);
-        }
-        sqlite3_stmt* const statement = dataVersion.get();
+        sqlite3_stmt* const statement = prepared(dataVersion, "PRAGMA data_version");
+        if (!statement)
+            fail(QStringLiteral("read of the data version"), sqliteError(connectionOf(handle)));
         if (sqlite3_step(statement) != SQLITE_ROW) {
             const QSqlError error = sqliteError(sqlite3_db_handle(statement));
             sqlite3_reset(statement);
@@ -698,11 +747,11 @@ struct Statements {
     {
         selectSeveral.clear();
         dataVersion.reset();
+        writeRow.reset();
         seenAt.reset();
         seen.clear();
         select = QSqlQuery();
         selectIfChanged = QSqlQuery();
-        write = QSqlQuery();
         erase = QSqlQuery();
         handle = QSqlDatabase();
     }
@@ -1075,23 +1124,14 @@ qint64 SqlitePreferences::Database::store(Statements& on, const QString& key, QL
 {
     const qint64 bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray().size() : 0;
     makeRoom(on, logBytesOf(bytes));
-    QSqlQuery& write = on.write;
-    write.bindValue(0, key);
-    write.bindValue(1, type);
-    write.bindValue(2, value);
     qint64 version = 0;
     {
         std::optional<Writing> writing;
         if (!on.inTransaction)
             writing.emplace(*checkpointer, logBytesOf(bytes));
         on.seen.remove(key);
-        run(write, "write", key);
-        version = write.lastInsertId().toLongLong();
-        write.finish();
+        version = on.writeValue(key, type, value);
     }
-    // Let go of the value: a sealed text's buffer is taken again for the next one once nothing
-    // holds it.
-    write.bindValue(2, QVariant());
     if (!on.inTransaction) {
         on.wroteRow(key, version);
         wrote(bytes, logBytesOf(bytes));

@@ -90,12 +90,12 @@ public:
     // already that long. The thread makes the file longer ahead of them instead, by at least this.
     static constexpr qint64 aheadBytesAtLeast = 1024 * 1024;
     // Only while no write was larger than this since the file was last cut: making the file longer
-    // takes twice the system calls of a write's own growth, on the thread beside the writes, which
-    // the larger writes (a queue of thousands of redeems, a copy of thousands of cards) came to pay
-    // for in their turns more than they saved.
+    // is work on the thread beside the writes, which the larger writes (a queue of thousands of
+    // redeems, a copy of thousands of cards) came to pay for in their turns more than they saved
+    // (measured when each step wrote a byte into every block of it).
     static constexpr qint64 aheadForWritesAtMost = 1024 * 1024;
-    // What the thread adds at a time, this instance's writes held meanwhile (a fifth of a
-    // millisecond's work): a write that comes waits for one such step at most.
+    // What the thread adds at a time, in one write, this instance's writes held meanwhile: a write
+    // that comes waits for one such step at most.
     static constexpr qint64 aheadStepBytes = 64 * 1024;
 
     // After a write that left the log `end` bytes long and added at most `added` to it: true when

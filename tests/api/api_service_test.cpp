@@ -164,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ok_html", 200, "text/html; charset=utf-8", "  <html><body>login</body></html>",
                   "services_api_service.001", {}, false},
         ErrorCase{"ok_json_type_html_body", 200, "application/json", "<html>", "services_api_service.001", {}, false},
+        // A page that opens with a space past ASCII is still a page.
+        ErrorCase{"ok_html_after_wide_space", 200, "text/html; charset=utf-8", "\xC2\xA0<html>", "services_api_service.001",
+                  {}, false},
         ErrorCase{"ok_empty", 200, "application/json", "", "services_api_service.001", {}, false}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 

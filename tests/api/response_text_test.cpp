@@ -29,5 +29,33 @@ TEST(ResponseText, MalformedUtf8Throws)
                  ResponseDecodingError);
 }
 
+// Only a body whose bytes are the very text decoding gives is read as it is.
+TEST(ResponseText, PlainUtf8IsTheBodyDecodingLeavesAsItIs)
+{
+    const QByteArray arabic = QStringLiteral("{\"a\":\"مرحبا\"}").toUtf8();
+    const struct {
+        const char* contentType;
+        QByteArray body;
+        bool plain;
+    } cases[] = {
+        {"application/json", arabic, true},
+        {"application/json; charset=UTF-8", arabic, true},
+        {"text/html; charset=\"utf8\"", "<p>", true},
+        {"application/json", "", true},
+        {"application/json; charset=windows-1256", "{}", false},
+        {"text/html", "<p>", false},
+        {"", "{}", false},
+        {"application/json", "\xEF\xBB\xBF{}", false},
+        {"application/json", "{\"a\":\"\xC3\x28\"}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(isPlainUtf8Text(QString::fromLatin1(c.contentType), c.body), c.plain) << c.body.toStdString();
+        if (c.plain) {
+            EXPECT_EQ(decodeResponseText(QString::fromLatin1(c.contentType), c.body).toUtf8(), c.body);
+        }
+    }
+}
+
 } // namespace
 } // namespace pelvora

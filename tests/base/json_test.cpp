@@ -199,6 +199,50 @@ TEST(JsonText, ParseNeverThrowsAndKeepsIntegersApartFromReals)
     EXPECT_TRUE(json::parse(QByteArray(R"([1, "x"])")).has_value());
 }
 
+// A long answer is read in pieces at once; it must read exactly as the library reads it whole,
+// whatever its strings hold and wherever it is broken.
+TEST(JsonText, LongTextsReadAsTheLibraryReadsThemWhole)
+{
+    // About 400 KB of rows, with `odd` among them.
+    const auto rows = [](const std::string& odd) {
+        std::string text = "[";
+        for (int n = 0; n < 400; ++n) {
+            if (n == 200)
+                text += odd + ",";
+            text += R"( {"id": )" + std::to_string(n) + R"(, "name": ")" + std::string(1000, 'x') + R"(", "n": [1, 2.5]} ,)";
+        }
+        text.back() = ']';
+        return text;
+    };
+    const std::string plain = rows(R"({"k": "v"})");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a whole array", plain},
+        {"brackets and commas in strings", rows(R"({"s": "],[{\"},\\", "t": "\\\\", "u": "\u005d"})")},
+        {"nested arrays", rows(R"([[1, [2, {"a": [3]}]], []])")},
+        {"members around it", "\xEF\xBB\xBF { \"a\" : 1, \"rows\" : " + plain + " , \"more\": " + plain + ", \"z\": {\"y\": [1]} } \n"},
+        {"a name given twice", R"({"rows": )" + plain + R"(, "rows": [1]})"},
+        {"a name with an escape", R"({"r\u006fws": )" + plain + R"(, "rows": [2]})"},
+        {"an empty element", rows(R"(1, )")},
+        {"a comma at its end", plain.substr(0, plain.size() - 1) + ",]"},
+        {"an open string", rows(R"({"s": "open})")},
+        {"a bad letter", rows("\"\xff\"")},
+        {"a bad value after it", R"({"rows": )" + plain + R"(, "b": tru})"},
+        {"text after it", R"({"rows": )" + plain + "} x"},
+        {"no end", R"({"rows": )" + plain.substr(0, plain.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        const Json whole = Json::parse(c.text, nullptr, false);
+        const std::optional<Json> read = json::parse(c.text);
+        ASSERT_EQ(read.has_value(), !whole.is_discarded()) << c.what;
+        if (read) {
+            EXPECT_TRUE(*read == whole) << c.what;
+        }
+    }
+}
+
 TEST(JsonText, CompactTextWritesRealsInNumberTextForm)
 {
     Json value = Json::object();

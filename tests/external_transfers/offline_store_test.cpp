@@ -116,6 +116,33 @@ TEST_F(OfflineStoreTest, SnapshotKeysFollowTheFilterText)
     EXPECT_FALSE(await(store.getSnapshot("8", "{}")).has_value());
 }
 
+// A reply whose transfers were moved out into the list's records is stored as the text it came as.
+TEST_F(OfflineStoreTest, ASplitReplyKeepsItsRecordsAndIsStoredAsItCame)
+{
+    const QList<Json> queued{Json{{"id", "local-1"}, {"offline_pending", true}}};
+    const Json one{{"id", 1}, {"amount", 10.5}, {"beneficiary_name", "سامي \"ب\""}};
+    const struct {
+        const char* what;
+        Json reply;
+        QList<Json> records;
+    } cases[] = {
+        {"transfers between members",
+         Json{{"canCreate", true}, {"transfers", Json::array({one, Json{{"id", 2}}})}, {"employees", Json::array()}},
+         {queued[0], one, Json{{"id", 2}}}},
+        {"no transfers", Json{{"canCreate", false}}, {queued[0]}},
+        {"a transfer that is not an object", Json{{"transfers", Json::array({one, 5, nullptr})}}, {queued[0], one}},
+        {"no list", Json{{"transfers", "none"}}, {queued[0]}},
+    };
+    for (const auto& c : cases) {
+        const Store::SplitReply split = Store::split(c.reply, queued);
+        EXPECT_EQ(*split.records, c.records) << c.what;
+        EXPECT_EQ(split.first, 1) << c.what;
+        EXPECT_EQ(split.text(), json::compact(c.reply)) << c.what;
+        await(store.saveSnapshot("7", split, "{}"));
+        EXPECT_EQ(await(store.getSnapshot("7", "{}")), c.reply) << c.what;
+    }
+}
+
 TEST_F(OfflineStoreTest, StorageFailuresReachTheCaller)
 {
     fakes.secureStorage->stopAnswering();

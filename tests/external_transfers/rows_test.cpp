@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace pelvora::external_transfers {
 namespace {
 
@@ -128,6 +130,45 @@ TEST(TransferRows, NotesOfOnlySeparatorsAreLeftOut)
     EXPECT_EQ(shownNotes(Json{{"notes", " • - . , : ، ؛ · "}}), QString());
     EXPECT_EQ(shownNotes(Json{{"notes", " - paid "}}), QStringLiteral("- paid"));
     EXPECT_EQ(displayDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6))), QStringLiteral("2026-03-04  05:06"));
+}
+
+// Rows worded by the thousand read their dates through a table of the day's offset; they must read
+// as each date read alone does, on the days the clocks change too.
+TEST(TransferRows, DatesReadThroughTheDaysOffsetsReadAsAlone)
+{
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    const struct {
+        const char* createdAt;
+        const char* shown;
+    } cases[] = {
+        {"2026-03-04T10:20:30.000Z", "2026-03-04  11:20"},
+        {"2026-03-28T23:30:00Z", "2026-03-29  00:30"},
+        {"2026-03-29T00:59:00Z", "2026-03-29  01:59"},
+        {"2026-03-29T01:00:00Z", "2026-03-29  03:00"},
+        {"2026-03-29T23:59:59.999Z", "2026-03-30  01:59"},
+        {"2026-10-25T00:30:00Z", "2026-10-25  02:30"},
+        {"2026-10-25T01:30:00Z", "2026-10-25  02:30"},
+        {"1969-12-31T23:59:00Z", "1970-01-01  00:59"},
+        {"2026-07-01T12:00:00+03:00", "2026-07-01  11:00"},
+        {"2026-03-29T02:30:00", nullptr},
+        {"yesterday", "—"},
+    };
+    LocalTimes times;
+    for (const auto& c : cases) {
+        const Json row{{"created_at", c.createdAt}};
+        const QString alone = displayCreatedAt(row);
+        if (c.shown) {
+            EXPECT_EQ(alone, QString::fromUtf8(c.shown)) << c.createdAt;
+        }
+        EXPECT_EQ(displayCreatedAt(row, &times), alone) << c.createdAt;
+    }
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
 }
 
 // ---- The entry form ----
