@@ -299,6 +299,25 @@ std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& c
     return out;
 }
 
+// How many records the lists of a snapshot hold in all, with those of its sections (the repair
+// shop's orders); a queue's, its operations.
+size_t recordCount(const Json& snapshot)
+{
+    if (snapshot.is_array())
+        return snapshot.size();
+    size_t count = 0;
+    if (snapshot.is_object()) {
+        for (const Json& member : snapshot) {
+            if (member.is_array())
+                count += member.size();
+            else if (member.is_object())
+                for (const Json& inner : member)
+                    count += inner.is_array() ? inner.size() : 0;
+        }
+    }
+    return count;
+}
+
 // A value sealed for its entry, and what the entry remembers of it once it is written.
 struct SealedEntry {
     QString key;
@@ -317,6 +336,11 @@ QCoro::Task<SealedEntry> sealEntry(QString key, Json value, ChangeKeyPtr change,
                                    std::optional<std::string> plain = std::nullopt, bool keepText = false,
                                    std::shared_ptr<ListTexts> lists = nullptr)
 {
+    if (!plain && recordCount(value) >= kCopyOnWorkerRecords) {
+        // A whole shop's text is made on a worker thread too; the value stays in this frame meanwhile.
+        const auto text = [&value] { return json::compact(value); };
+        plain = co_await onWorkerThread(text);
+    }
     auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
     const QByteArray secret = co_await keyOf(change);
     const auto sealed = [compactText, secret] {
@@ -386,12 +410,41 @@ QCoro::Task<void> writeSealed(std::vector<SealedEntry> entries, ChangeKeyPtr cha
         rememberWritten(std::move(entries[i]), versions[i], *change);
 }
 
+// Whether the entry provably holds `value` already: the row unchanged since this store last read or
+// wrote it, under the key in use now, and the value it had then equal to this one.
+QCoro::Task<bool> holdsAlready(QString key, const Json& value, ChangeKeyPtr change)
+{
+    const auto found = remembered().constFind(key);
+    if (found == remembered().cend() || !found->value)
+        co_return false;
+    const qint64 version = found->version;
+    const std::uint64_t generation = found->generation;
+    const std::shared_ptr<const Json> stored = found->value;
+    if (!Platform::preferences().getStringIfChanged(key, version).unchanged)
+        co_return false;
+    if (co_await keyIsStill(generation, change) != true)
+        co_return false;
+    bool same = false;
+    if (recordCount(value) < kCopyOnWorkerRecords) {
+        same = *stored == value;
+    } else {
+        // A whole shop is compared on a worker thread; both values only read meanwhile.
+        const auto compare = [stored, &value] { return *stored == value; };
+        same = co_await onWorkerThread(compare);
+    }
+    // Written meanwhile (the comparison let the main thread run): no longer known to hold it.
+    co_return same && Platform::preferences().getStringIfChanged(key, version).unchanged;
+}
+
 QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
                              std::optional<std::string> plain = std::nullopt, bool keepText = false,
                              std::shared_ptr<ListTexts> lists = nullptr)
 {
     if (!change)
         change = StoreStorage::keyForChange();
+    // A reload that brings what is stored already writes nothing: the stored bytes stay as they are.
+    if (co_await holdsAlready(key, value, change))
+        co_return;
     SealedEntry entry = co_await sealEntry(std::move(key), std::move(value), change, std::move(plain), keepText, std::move(lists));
     std::vector<SealedEntry> sealed;
     sealed.push_back(std::move(entry));
@@ -399,17 +452,6 @@ QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
 }
 
 Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
-
-// How many records the lists of a snapshot hold in all.
-size_t recordCount(const Json& snapshot)
-{
-    size_t count = 0;
-    if (snapshot.is_object())
-        for (const Json& member : snapshot)
-            if (member.is_array())
-                count += member.size();
-    return count;
-}
 
 QString snapshotKey(const QString& userId) { return StoreStorage::kSnapshotPrefix + userId; }
 QString confirmedKey(const QString& userId) { return StoreStorage::kConfirmedPrefix + userId; }
@@ -483,7 +525,11 @@ QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, Read read)
 QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
 {
     const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true, Read::Strict);
-    co_return objectOrEmpty(*value);
+    // Copied on a worker when large, as the working snapshot is.
+    if (recordCount(*value) < kCopyOnWorkerRecords)
+        co_return objectOrEmpty(*value);
+    const auto copied = [value] { return objectOrEmpty(*value); };
+    co_return co_await onWorkerThread(copied);
 }
 
 QCoro::Task<Json> StoreStorage::takeSnapshotForChange(QString userId, ChangeKeyPtr key)
