@@ -17,7 +17,9 @@
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <exception>
 
@@ -102,6 +104,15 @@ QCoro::Task<void> MaintenanceManagementScreen::load()
 
 namespace {
 
+// Resumes at the event loop's next turn.
+QCoro::Task<void> nextTurn()
+{
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await qCoro(&turn, &QTimer::timeout);
+}
+
 int maintenancePending(const Json& operations)
 {
     int count = 0;
@@ -120,7 +131,8 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     StoreManagementService store;
     if (user) {
         try {
-            co_await store.syncPending(*client, *user);
+            // What the run leaves (the whole shop) is let go on a worker: thousands of orders.
+            releaseOnWorkerThread(co_await store.syncPending(*client, *user));
             if (!self)
                 co_return;
             syncError.reset();
@@ -152,6 +164,9 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
             } catch (...) {
                 copySaved = false;
             }
+            // The store's write ends in a stretch of work of its own: the window turns once before
+            // the orders are drawn, so that the two are two short holds rather than one long one.
+            co_await nextTurn();
         }
         Json operations = Json::array();
         if (user)
