@@ -309,7 +309,8 @@ QCoro::Task<Json> cacheLocked(QString userId, Json section, std::optional<Stored
     co_await StoreStorage::storeConfirmedSnapshot(userId, std::move(stored));
     Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
     // The working snapshot it gives back is the whole shop: let go on a worker.
-    releaseOnWorkerThread(co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue)));
+    Json working = co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
+    releaseOnWorkerThread(std::move(working));
     co_return Json();
 }
 

@@ -132,7 +132,8 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     if (user) {
         try {
             // What the run leaves (the whole shop) is let go on a worker: thousands of orders.
-            releaseOnWorkerThread(co_await store.syncPending(*client, *user));
+            Json left = co_await store.syncPending(*client, *user);
+            releaseOnWorkerThread(std::move(left));
             if (!self)
                 co_return;
             syncError.reset();

@@ -38,7 +38,7 @@ using ListTexts = std::map<std::string, std::vector<std::string>, std::less<>>;
 // From these sizes on, a value is sealed, and a snapshot copied, on a worker thread; below them,
 // the hop costs more than it saves.
 constexpr size_t kSealOnWorkerBytes = 256 * 1024;
-constexpr size_t kCopyOnWorkerRecords = 1000;
+constexpr size_t kCopyOnWorkerRecords = StoreStorage::kWorkerRecords;
 
 // A decoded value and what proves it is still the stored one: the preferences row's version and
 // the key generation it was decoded under.
@@ -299,9 +299,9 @@ std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& c
     return out;
 }
 
-// How many records the lists of a snapshot hold in all, with those of its sections (the repair
-// shop's orders); a queue's, its operations.
-size_t recordCount(const Json& snapshot)
+} // namespace
+
+size_t StoreStorage::recordCount(const Json& snapshot)
 {
     if (snapshot.is_array())
         return snapshot.size();
@@ -317,6 +317,8 @@ size_t recordCount(const Json& snapshot)
     }
     return count;
 }
+
+namespace {
 
 // A value sealed for its entry, and what the entry remembers of it once it is written.
 struct SealedEntry {
@@ -336,7 +338,7 @@ QCoro::Task<SealedEntry> sealEntry(QString key, Json value, ChangeKeyPtr change,
                                    std::optional<std::string> plain = std::nullopt, bool keepText = false,
                                    std::shared_ptr<ListTexts> lists = nullptr)
 {
-    if (!plain && recordCount(value) >= kCopyOnWorkerRecords) {
+    if (!plain && StoreStorage::recordCount(value) >= kCopyOnWorkerRecords) {
         // A whole shop's text is made on a worker thread too; the value stays in this frame meanwhile.
         const auto text = [&value] { return json::compact(value); };
         plain = co_await onWorkerThread(text);
@@ -425,7 +427,7 @@ QCoro::Task<bool> holdsAlready(QString key, const Json& value, ChangeKeyPtr chan
     if (co_await keyIsStill(generation, change) != true)
         co_return false;
     bool same = false;
-    if (recordCount(value) < kCopyOnWorkerRecords) {
+    if (StoreStorage::recordCount(value) < kCopyOnWorkerRecords) {
         same = *stored == value;
     } else {
         // A whole shop is compared on a worker thread; both values only read meanwhile.
@@ -509,7 +511,7 @@ QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, Read read)
     const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, read);
     // A shop of thousands of records is copied on a worker thread: the window stays live, and the
     // copy's memory is the worker's, so freeing it later does not hold up the window's own.
-    if (recordCount(*value) < kCopyOnWorkerRecords)
+    if (StoreStorage::recordCount(*value) < kCopyOnWorkerRecords)
         co_return objectOrEmpty(*value);
     // Named: GCC 12 mishandles a lambda made inside a co_await expression.
     const auto copied = [value] { return objectOrEmpty(*value); };
@@ -526,7 +528,7 @@ QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
 {
     const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true, Read::Strict);
     // Copied on a worker when large, as the working snapshot is.
-    if (recordCount(*value) < kCopyOnWorkerRecords)
+    if (StoreStorage::recordCount(*value) < kCopyOnWorkerRecords)
         co_return objectOrEmpty(*value);
     const auto copied = [value] { return objectOrEmpty(*value); };
     co_return co_await onWorkerThread(copied);
