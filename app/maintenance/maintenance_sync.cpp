@@ -65,11 +65,14 @@ QCoro::Task<void> MaintenanceManagementScreen::start()
     if (userId) {
         const StoreManagementService store;
         const StoreManagementService::LocalView view = co_await store.getLocalView(*userId);
-        const Json local = MaintenanceOrders::sectionOf(view.snapshot);
+        Json local = MaintenanceOrders::sectionOf(view.snapshot);
         if (!self)
             co_return;
         if (!local.empty()) {
-            shown = local;
+            co_await prepareRows(local);
+            if (!self)
+                co_return;
+            shown = std::move(local);
             loading = false;
             render();
         }
@@ -172,6 +175,9 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         Json operations = Json::array();
         if (user)
             operations = co_await store.getPendingOperations(*user);
+        if (!self)
+            co_return;
+        co_await prepareRows(section);
         if (!self)
             co_return;
         // The section shown before is freed on a worker and its memory given back: thousands of
