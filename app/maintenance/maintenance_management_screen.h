@@ -128,6 +128,8 @@ private:
 
     void buildFrame();
     void render();
+    // The dashboard and the reports, drawn again where what they show changed.
+    void drawTabPages();
     void retranslate();
     void renderHeader();
     QWidget* orderCard(const Json& order, QWidget* parent);
@@ -198,6 +200,9 @@ private:
     QWidget* reportsPage = nullptr;
     std::optional<Json> dashboardDrawn;
     std::optional<Json> reportsDrawn;
+    // A drawing of the pages out of view waits for the next turn; the turn that draws them.
+    bool deferredDraw = false;
+    bool drawingDeferred = false;
     RecordList* orders = nullptr;
     QLabel* noOrders = nullptr;
     MadeRows orderRows;
