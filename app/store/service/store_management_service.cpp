@@ -437,16 +437,6 @@ QCoro::Task<Json> StoreManagementService::syncPending(ApiService api, QString us
 
 QCoro::Task<Json> StoreManagementService::storeReplayLocked(QString userId, Json confirmed, Json queue)
 {
-    if (queue.empty() && StoreStorage::recordCount(confirmed) >= StoreStorage::kWorkerRecords) {
-        // Nothing queued: the working snapshot is the confirmed one, and a whole shop is copied on a
-        // worker thread so that the window stays live.
-        if (!confirmed.is_object())
-            confirmed = Json::object();
-        const auto copy = [&confirmed] { return confirmed; };
-        Json snapshot = co_await onWorkerThread(copy);
-        co_await StoreStorage::storeSnapshot(userId, std::move(confirmed));
-        co_return snapshot;
-    }
     Replay replay = replayReporting(confirmed, queue);
     if (!replay.refused.empty()) {
         bool changed = false;
