@@ -180,6 +180,10 @@ void MaintenanceManagementScreen::buildFrame()
     tabs->addTab(dashboardPage, QString());
     tabs->addTab(ordersView(), QString());
     tabs->addTab(reportsPage, QString());
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        if (!loading && !error)
+            drawTabPages();
+    });
     stack->addWidget(tabs);
     auto* errorBox = new QWidget;
     auto* errorColumn = new QVBoxLayout(errorBox);
@@ -225,6 +229,52 @@ void MaintenanceManagementScreen::retranslate()
         tabs->setTabText(i, tabTitles[i]);
 }
 
+void MaintenanceManagementScreen::drawTabPages()
+{
+    // The dashboard and the reports are a few cards, drawn again; the orders' rows change in place.
+    const auto redraw = [](QWidget* page, QWidget* view) {
+        while (QLayoutItem* item = page->layout()->takeAt(0)) {
+            if (QWidget* old = item->widget())
+                old->deleteLater();
+            delete item;
+        }
+        page->layout()->addWidget(view);
+    };
+    // Drawn again only when what they show changed: a reload that brings the same section keeps
+    // them. Once drawn, a page out of view is drawn again at the event loop's next turn (or when
+    // its tab is chosen): its cards are dozens of widgets, and making them together with the
+    // orders' rows would hold the window twice as long while a change arrives.
+    bool later = false;
+    const auto due = [this, &later](QWidget* page, const std::optional<Json>& drawn) {
+        const bool now = !drawn || tabs->currentWidget() == page || drawingDeferred;
+        later = later || !now;
+        return now;
+    };
+    if (due(dashboardPage, dashboardDrawn)) {
+        if (Json latest = latestOrders(); !dashboardDrawn || *dashboardDrawn != latest) {
+            redraw(dashboardPage, dashboardView());
+            dashboardDrawn = std::move(latest);
+        }
+    }
+    if (due(reportsPage, reportsDrawn)) {
+        if (Json reports = reportsInput(); !reportsDrawn || *reportsDrawn != reports) {
+            redraw(reportsPage, reportsView());
+            reportsDrawn = std::move(reports);
+        }
+    }
+    if (later && !deferredDraw) {
+        deferredDraw = true;
+        QTimer::singleShot(0, this, [this] {
+            deferredDraw = false;
+            if (loading || error)
+                return;
+            drawingDeferred = true;
+            drawTabPages();
+            drawingDeferred = false;
+        });
+    }
+}
+
 void MaintenanceManagementScreen::render()
 {
     pendingChip->setVisible(offline || pending > 0);
@@ -247,24 +297,7 @@ void MaintenanceManagementScreen::render()
         stack->setCurrentIndex(2);
         return;
     }
-    // The dashboard and the reports are a few cards, drawn again; the orders' rows change in place.
-    const auto redraw = [](QWidget* page, QWidget* view) {
-        while (QLayoutItem* item = page->layout()->takeAt(0)) {
-            if (QWidget* old = item->widget())
-                old->deleteLater();
-            delete item;
-        }
-        page->layout()->addWidget(view);
-    };
-    // Drawn again only when what they show changed: a reload that brings the same section keeps them.
-    if (Json latest = latestOrders(); !dashboardDrawn || *dashboardDrawn != latest) {
-        redraw(dashboardPage, dashboardView());
-        dashboardDrawn = std::move(latest);
-    }
-    if (Json reports = reportsInput(); !reportsDrawn || *reportsDrawn != reports) {
-        redraw(reportsPage, reportsView());
-        reportsDrawn = std::move(reports);
-    }
+    drawTabPages();
     showOrders();
     retranslate();
     stack->setCurrentIndex(1);

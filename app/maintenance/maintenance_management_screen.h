@@ -128,6 +128,8 @@ private:
 
     void buildFrame();
     void render();
+    // The dashboard and the reports, drawn again where what they show changed.
+    void drawTabPages();
     void retranslate();
     void renderHeader();
     QWidget* orderCard(const Json& order, QWidget* parent);
@@ -137,7 +139,19 @@ private:
     QWidget* dashboardView();
     QWidget* ordersView();
     void showOrders();
-    ListRow orderRow(const Json& order, const AppLocalizer& words) const;
+    // The words an order's row uses, put in the language of the moment on the main thread, so that
+    // the rows themselves can be made on any thread.
+    struct RowWords {
+        QString language;
+        bool arabic = true;
+        QString location, technician;
+    };
+    static RowWords rowWords(const AppLocalizer& words);
+    static ListRow orderRow(const Json& order, const RowWords& words);
+    // The rows of every order of `section`, made on a worker when the list shows none yet (the
+    // screen's first rows, thousands at once); the next drawing takes those of the very records
+    // they were made from, so `section` is to be moved, not copied, into what is shown.
+    QCoro::Task<void> prepareRows(const Json& section);
     QWidget* reportsView();
     QWidget* periodCard(LanguageTexts::Text title, const Json& period, QWidget* parent);
     QWidget* detailsContent(const Json& order, QDialog* sheet);
@@ -186,10 +200,15 @@ private:
     QWidget* reportsPage = nullptr;
     std::optional<Json> dashboardDrawn;
     std::optional<Json> reportsDrawn;
+    // A drawing of the pages out of view waits for the next turn; the turn that draws them.
+    bool deferredDraw = false;
+    bool drawingDeferred = false;
     RecordList* orders = nullptr;
     QLabel* noOrders = nullptr;
     MadeRows orderRows;
     QString rowsLanguage;
+    QHash<QString, std::pair<const Json*, ListRow>> preparedRows;
+    QString preparedLanguage;
 };
 
 } // namespace pelvora

@@ -11,6 +11,7 @@
 #include "app/core/widgets/record_list.h"
 #include "app/maintenance/maintenance_orders.h"
 #include "app/maintenance/maintenance_screen_parts.h"
+#include "app/base/async.h"
 #include "app/services/error_hooks.h"
 #include "app/store/service/store_local_rules.h"
 
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <utility>
 
 namespace pelvora {
 
@@ -34,6 +36,8 @@ using maintenance_screen::textOf;
 namespace {
 
 constexpr int kDashboardOrders = 8;
+// From this many orders on, the screen's first rows are made on a worker; below, the hop costs more.
+constexpr size_t kRowsOnWorker = 1000;
 
 Json copyOf(const Json* value) { return value ? *value : Json(); }
 
@@ -181,7 +185,14 @@ QWidget* MaintenanceManagementScreen::ordersView()
     return view;
 }
 
-ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocalizer& words) const
+MaintenanceManagementScreen::RowWords MaintenanceManagementScreen::rowWords(const AppLocalizer& words)
+{
+    return RowWords{words.isArabic() ? QStringLiteral("ar") : QStringLiteral("en"), words.isArabic(),
+                    words.text(QStringLiteral("المكان"), QStringLiteral("Location")),
+                    words.text(QStringLiteral("الفني"), QStringLiteral("Technician"))};
+}
+
+ListRow MaintenanceManagementScreen::orderRow(const Json& order, const RowWords& words)
 {
     const QString status = textOf(order, "status");
     const Json& assigned = mapOf(json::find(order, "assignedTo"));
@@ -189,7 +200,7 @@ ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocali
     const QString device = isolate(textOf(order, "brand") + QLatin1Char(' ') + textOf(order, "model"));
     const QString place = location.isEmpty() ? QStringLiteral("-") : isolate(location);
     const QString technician = assigned.empty() ? QStringLiteral("-") : isolate(textOf(assigned, "name"));
-    const QString total = money(json::find(order, "total"), words.isArabic());
+    const QString total = money(json::find(order, "total"), words.arabic);
     const QString title = isolate(textOf(order, "orderNumber")) + QStringLiteral(" • ") + isolate(textOf(order, "deviceType"));
     ListRow row;
     row.id = orderId(order);
@@ -198,9 +209,8 @@ ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocali
     row.card = ListCard{"home-repair"_icon,
                         title,
                         {textOf(order, "customerName"), QStringLiteral("☎ ") + isolateLeftToRight(textOf(order, "customerPhone")),
-                         device + QStringLiteral("  •  ") + words.text(QStringLiteral("المكان"), QStringLiteral("Location")) +
-                             QStringLiteral(": ") + place,
-                         words.text(QStringLiteral("الفني"), QStringLiteral("Technician")) + QStringLiteral(": ") + technician},
+                         device + QStringLiteral("  •  ") + words.location + QStringLiteral(": ") + place,
+                         words.technician + QStringLiteral(": ") + technician},
                         MaintenanceOrders::statusLabel(status),
                         AppTheme::primaryTeal,
                         total,
@@ -209,19 +219,53 @@ ListRow MaintenanceManagementScreen::orderRow(const Json& order, const AppLocali
     return row;
 }
 
+QCoro::Task<void> MaintenanceManagementScreen::prepareRows(const Json& section)
+{
+    preparedRows.clear();
+    const Json* list = json::find(section, "orders");
+    if (orders->model()->rowCount() > 0 || !list || !list->is_array() || list->size() < kRowsOnWorker)
+        co_return;
+    const RowWords words = rowWords(loc(this));
+    // Only read there: `section` is the caller's and is not changed while it waits.
+    const auto make = [list, words] {
+        QHash<QString, std::pair<const Json*, ListRow>> rows;
+        rows.reserve(qsizetype(list->size()));
+        for (const Json& order : *list) {
+            if (order.is_object())
+                rows.insert(orderId(order), {&order, orderRow(order, words)});
+        }
+        return rows;
+    };
+    LiveGuard self(this);
+    QHash<QString, std::pair<const Json*, ListRow>> made = co_await onWorkerThread(make);
+    if (!self)
+        co_return;
+    preparedRows = std::move(made);
+    preparedLanguage = words.language;
+}
+
 void MaintenanceManagementScreen::showOrders()
 {
-    const AppLocalizer words = loc(this);
-    const QString language = words.isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
-    if (rowsLanguage != language)
+    const RowWords words = rowWords(loc(this));
+    if (rowsLanguage != words.language)
         orderRows.forget();
-    rowsLanguage = language;
+    rowsLanguage = words.language;
+    // Rows made beforehand count only for the records they were made from, in this language.
+    QHash<QString, std::pair<const Json*, ListRow>> prepared = std::exchange(preparedRows, {});
+    if (preparedLanguage != words.language)
+        prepared.clear();
     const Json* all = json::find(shown, "orders");
     static const Json none = Json::array();
     const Json& list = all && all->is_array() ? *all : none;
     QList<ListRow> rows = orderRows.rowsOf(
         list, orderId,
-        [this, &words](const Json& order) { return orderRow(order, words); }, *orders->model());
+        [&words, &prepared](const Json& order) {
+            const auto found = prepared.find(orderId(order));
+            if (found == prepared.end() || found->first != &order)
+                return orderRow(order, words);
+            return std::move(found->second);
+        },
+        *orders->model());
     orders->setRows(std::move(rows));
     noOrders->setVisible(orders->shownCount() == 0);
     orders->setVisible(orders->shownCount() > 0);

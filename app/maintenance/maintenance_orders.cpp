@@ -3,6 +3,7 @@
 #include "app/api/csv_export.h"
 #include "app/base/async.h"
 #include "app/base/clock.h"
+#include "app/base/memory_release.h"
 #include "app/base/uuid.h"
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
@@ -307,7 +308,9 @@ QCoro::Task<Json> cacheLocked(QString userId, Json section, std::optional<Stored
     Json stored = co_await onWorkerThread(copy);
     co_await StoreStorage::storeConfirmedSnapshot(userId, std::move(stored));
     Json queue = co_await StoreStorage::getPendingOperations(userId, StoreStorage::Read::Strict);
-    co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
+    // The working snapshot it gives back is the whole shop: let go on a worker.
+    Json working = co_await StoreManagementService::storeReplayLocked(userId, std::move(confirmed), std::move(queue));
+    releaseOnWorkerThread(std::move(working));
     co_return Json();
 }
 

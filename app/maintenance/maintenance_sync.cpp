@@ -17,7 +17,9 @@
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <exception>
 
@@ -63,11 +65,14 @@ QCoro::Task<void> MaintenanceManagementScreen::start()
     if (userId) {
         const StoreManagementService store;
         const StoreManagementService::LocalView view = co_await store.getLocalView(*userId);
-        const Json local = MaintenanceOrders::sectionOf(view.snapshot);
+        Json local = MaintenanceOrders::sectionOf(view.snapshot);
         if (!self)
             co_return;
         if (!local.empty()) {
-            shown = local;
+            co_await prepareRows(local);
+            if (!self)
+                co_return;
+            shown = std::move(local);
             loading = false;
             render();
         }
@@ -102,6 +107,15 @@ QCoro::Task<void> MaintenanceManagementScreen::load()
 
 namespace {
 
+// Resumes at the event loop's next turn.
+QCoro::Task<void> nextTurn()
+{
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await qCoro(&turn, &QTimer::timeout);
+}
+
 int maintenancePending(const Json& operations)
 {
     int count = 0;
@@ -120,7 +134,9 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     StoreManagementService store;
     if (user) {
         try {
-            co_await store.syncPending(*client, *user);
+            // What the run leaves (the whole shop) is let go on a worker: thousands of orders.
+            Json left = co_await store.syncPending(*client, *user);
+            releaseOnWorkerThread(std::move(left));
             if (!self)
                 co_return;
             syncError.reset();
@@ -152,10 +168,16 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
             } catch (...) {
                 copySaved = false;
             }
+            // The store's write ends in a stretch of work of its own: the window turns once before
+            // the orders are drawn, so that the two are two short holds rather than one long one.
+            co_await nextTurn();
         }
         Json operations = Json::array();
         if (user)
             operations = co_await store.getPendingOperations(*user);
+        if (!self)
+            co_return;
+        co_await prepareRows(section);
         if (!self)
             co_return;
         // The section shown before is freed on a worker and its memory given back: thousands of

@@ -4,6 +4,7 @@
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
 #include "app/store/service/store_storage.h"
+#include "maintenance/long_orders.h"
 #include "support/async.h"
 #include "support/fake_platform.h"
 
@@ -302,6 +303,46 @@ TEST_F(MaintenanceOrdersTest, ASectionOlderThanAConfirmedSnapshotWrittenMeanwhil
     await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, stale, MaintenanceOrders::confirmedMark(kUser)));
     EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"]["orders"][0]["status"], "received");
     EXPECT_EQ(section()["orders"][0]["status"], "received");
+}
+
+// A reload that brings the section the device holds writes neither stored snapshot; one order
+// changed writes both, the working one still showing the queued work. Long enough for the
+// comparison to run on a worker.
+TEST_F(MaintenanceOrdersTest, TheSameSectionAgainWritesNothingAndOneChangedOrderWritesBoth)
+{
+    Json seeded = shop();
+    seeded["maintenance"] = test::longOrdersSection(1500);
+    seed(seeded);
+    Json payload = intake();
+    payload["clientRef"] = "off-1";
+    await(MaintenanceOrders::queueMaintenance(QStringLiteral("create"), payload, {}, kUser));
+    await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, test::longOrdersSection(1500)));
+    const auto working = [] { return StoredRowMark::of(StoreStorage::kSnapshotPrefix + kUser); };
+
+    const struct {
+        const char* name;
+        int changed; // the order whose status the service now tells differently; 0: none
+    } cases[] = {{"the same section", 0}, {"one order changed", 700}, {"that section again", 0}};
+    int last = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json fresh = test::longOrdersSection(1500);
+        const int changed = c.changed ? c.changed : last;
+        if (changed)
+            fresh["orders"][changed - 1]["status"] = "delivered";
+        last = changed;
+        const StoredRowMark confirmedBefore = MaintenanceOrders::confirmedMark(kUser);
+        const StoredRowMark workingBefore = working();
+        await(MaintenanceOrders::cacheMaintenanceSnapshot(kUser, fresh));
+        const bool written = c.changed != 0;
+        EXPECT_EQ(MaintenanceOrders::confirmedMark(kUser) != confirmedBefore, written);
+        EXPECT_EQ(working() != workingBefore, written);
+        const Json shown = section();
+        ASSERT_EQ(shown["orders"].size(), 1501u);
+        EXPECT_EQ(shown["orders"][0]["id"], "local:off-1");
+        EXPECT_EQ(shown["orders"][700]["status"], changed ? "delivered" : "in_progress");
+        EXPECT_EQ(await(StoreStorage::getConfirmedSnapshot(kUser))["maintenance"], fresh);
+    }
 }
 
 // Local time is two hours ahead of UTC while a report test runs.

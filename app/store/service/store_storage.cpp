@@ -40,7 +40,7 @@ using ListTexts = std::map<std::string, std::vector<std::string>, std::less<>>;
 // From these sizes on, a value is sealed, and a snapshot copied, on a worker thread; below them,
 // the hop costs more than it saves.
 constexpr size_t kSealOnWorkerBytes = 256 * 1024;
-constexpr size_t kCopyOnWorkerRecords = 1000;
+constexpr size_t kCopyOnWorkerRecords = StoreStorage::kWorkerRecords;
 
 // A decoded value and what proves it is still the stored one: the preferences row's version and
 // the key generation it was decoded under.
@@ -301,6 +301,27 @@ std::string snapshotText(const Json& snapshot, const StoreLocalRules::Changes& c
     return out;
 }
 
+} // namespace
+
+size_t StoreStorage::recordCount(const Json& snapshot)
+{
+    if (snapshot.is_array())
+        return snapshot.size();
+    size_t count = 0;
+    if (snapshot.is_object()) {
+        for (const Json& member : snapshot) {
+            if (member.is_array())
+                count += member.size();
+            else if (member.is_object())
+                for (const Json& inner : member)
+                    count += inner.is_array() ? inner.size() : 0;
+        }
+    }
+    return count;
+}
+
+namespace {
+
 // A value sealed for its entry, and what the entry remembers of it once it is written.
 struct SealedEntry {
     QString key;
@@ -319,6 +340,11 @@ QCoro::Task<SealedEntry> sealEntry(QString key, Json value, ChangeKeyPtr change,
                                    std::optional<std::string> plain = std::nullopt, bool keepText = false,
                                    std::shared_ptr<ListTexts> lists = nullptr)
 {
+    if (!plain && StoreStorage::recordCount(value) >= kCopyOnWorkerRecords) {
+        // A whole shop's text is made on a worker thread too; the value stays in this frame meanwhile.
+        const auto text = [&value] { return json::compact(value); };
+        plain = co_await onWorkerThread(text);
+    }
     auto compactText = std::make_shared<std::string>(plain ? std::move(*plain) : json::compact(value));
     const QByteArray secret = co_await keyOf(change);
     const auto sealed = [compactText, secret] {
@@ -396,12 +422,41 @@ QCoro::Task<std::vector<std::optional<qint64>>> writeSealed(std::vector<SealedEn
     co_return versions;
 }
 
+// Whether the entry provably holds `value` already: the row unchanged since this store last read or
+// wrote it, under the key in use now, and the value it had then equal to this one.
+QCoro::Task<bool> holdsAlready(QString key, const Json& value, ChangeKeyPtr change)
+{
+    const auto found = remembered().constFind(key);
+    if (found == remembered().cend() || !found->value)
+        co_return false;
+    const qint64 version = found->version;
+    const std::uint64_t generation = found->generation;
+    const std::shared_ptr<const Json> stored = found->value;
+    if (!Platform::preferences().getStringIfChanged(key, version).unchanged)
+        co_return false;
+    if (co_await keyIsStill(generation, change) != true)
+        co_return false;
+    bool same = false;
+    if (StoreStorage::recordCount(value) < kCopyOnWorkerRecords) {
+        same = *stored == value;
+    } else {
+        // A whole shop is compared on a worker thread; both values only read meanwhile.
+        const auto compare = [stored, &value] { return *stored == value; };
+        same = co_await onWorkerThread(compare);
+    }
+    // Written meanwhile (the comparison let the main thread run): no longer known to hold it.
+    co_return same && Platform::preferences().getStringIfChanged(key, version).unchanged;
+}
+
 QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
                              std::optional<std::string> plain = std::nullopt, bool keepText = false,
                              std::shared_ptr<ListTexts> lists = nullptr)
 {
     if (!change)
         change = StoreStorage::keyForChange();
+    // A reload that brings what is stored already writes nothing: the stored bytes stay as they are.
+    if (co_await holdsAlready(key, value, change))
+        co_return;
     SealedEntry entry = co_await sealEntry(std::move(key), std::move(value), change, std::move(plain), keepText, std::move(lists));
     std::vector<SealedEntry> sealed;
     sealed.push_back(std::move(entry));
@@ -409,17 +464,6 @@ QCoro::Task<void> writeEntry(QString key, Json value, ChangeKeyPtr change,
 }
 
 Json objectOrEmpty(const Json& value) { return value.is_object() ? value : Json::object(); }
-
-// How many records the lists of a snapshot hold in all.
-size_t recordCount(const Json& snapshot)
-{
-    size_t count = 0;
-    if (snapshot.is_object())
-        for (const Json& member : snapshot)
-            if (member.is_array())
-                count += member.size();
-    return count;
-}
 
 QString snapshotKey(const QString& userId) { return StoreStorage::kSnapshotPrefix + userId; }
 QString confirmedKey(const QString& userId) { return StoreStorage::kConfirmedPrefix + userId; }
@@ -542,7 +586,7 @@ QCoro::Task<Json> StoreStorage::getSnapshot(QString userId, Read read)
     const std::shared_ptr<Json> value = co_await readEntry(snapshotKey(userId), true, read);
     // A shop of thousands of records is copied on a worker thread: the window stays live, and the
     // copy's memory is the worker's, so freeing it later does not hold up the window's own.
-    if (recordCount(*value) < kCopyOnWorkerRecords)
+    if (StoreStorage::recordCount(*value) < kCopyOnWorkerRecords)
         co_return objectOrEmpty(*value);
     // Named: GCC 12 mishandles a lambda made inside a co_await expression.
     const auto copied = [value] { return objectOrEmpty(*value); };
@@ -571,7 +615,11 @@ QCoro::Task<Json> StoreStorage::getPendingOperations(QString userId, Read read)
 QCoro::Task<Json> StoreStorage::getConfirmedSnapshot(QString userId)
 {
     const std::shared_ptr<Json> value = co_await readEntry(confirmedKey(userId), true, Read::Strict);
-    co_return objectOrEmpty(*value);
+    // Copied on a worker when large, as the working snapshot is.
+    if (StoreStorage::recordCount(*value) < kCopyOnWorkerRecords)
+        co_return objectOrEmpty(*value);
+    const auto copied = [value] { return objectOrEmpty(*value); };
+    co_return co_await onWorkerThread(copied);
 }
 
 QCoro::Task<Json> StoreStorage::takeSnapshotForChange(QString userId, ChangeKeyPtr key)

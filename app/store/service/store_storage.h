@@ -101,6 +101,12 @@ public:
     // The snapshot, with the confirmed snapshot's maintenance section added when it has none.
     static QCoro::Task<Json> preserveConfirmedMaintenance(QString userId, Json snapshot, ChangeKeyPtr key = nullptr);
 
+    // How many records the lists of a snapshot hold in all, with those of its sections (the repair
+    // shop's orders); a queue's, its operations. From kWorkerRecords on, a copy or a comparison of
+    // the value is made on a worker thread.
+    static size_t recordCount(const Json& value);
+    static constexpr size_t kWorkerRecords = 1000;
+
     // The envelope text of a value: {"v":1,"nonce":…,"cipherText":…,"mac":…}.
     static QCoro::Task<QString> encode(Json value);
     // The stored value, or nothing; StoredValueUnavailable when its key cannot be had.
