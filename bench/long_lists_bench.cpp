@@ -149,7 +149,9 @@ const ListCase kDebtBook{
     [] { return static_cast<QWidget*>(new DebtBookScreen); },
     [](QWidget* screen, int rows) {
         auto* s = qobject_cast<DebtBookScreen*>(screen);
-        return s && !s->isLoading() && s->book().value("customers", Json::array()).size() == size_t(rows);
+        // Counted where they are: a copy of the book at every look would be the benchmark's own cost.
+        const Json* customers = s ? json::find(s->book(), "customers") : nullptr;
+        return s && !s->isLoading() && customers && customers->size() == size_t(rows);
     },
     [](QWidget* screen) {
         auto* s = qobject_cast<DebtBookScreen*>(screen);
