@@ -25,6 +25,7 @@
 #include "app/services/navigator.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -40,6 +41,31 @@ QString textOf(const Json& map, const char* key) { return json::qtext(json::find
 double amountOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)).value_or(0.0); }
 
 enum State { Loading = 0, NoAccess = 1, Content = 2, Unavailable = 3 };
+
+// At most three of the customers `shown` keeps that still owe, the largest amounts first and, among
+// equal amounts, in the book's order; only those three are copied.
+template <typename Shown>
+Json topDebtorsOf(const Json& customers, Shown shown)
+{
+    constexpr std::size_t kMost = 3;
+    std::vector<std::pair<double, const Json*>> top;
+    if (customers.is_array()) {
+        for (const Json& customer : customers) {
+            const double owed = DebtBookService::remainingAmount(customer);
+            if (!(owed > 0) || (top.size() == kMost && !(owed > top.back().first)) || !shown(customer))
+                continue;
+            // After every equal amount: the earlier customer stays first.
+            const auto at = std::find_if(top.begin(), top.end(), [owed](const auto& held) { return owed > held.first; });
+            top.insert(at, {owed, &customer});
+            if (top.size() > kMost)
+                top.pop_back();
+        }
+    }
+    Json chosen = Json::array();
+    for (const auto& held : top)
+        chosen.push_back(*held.second);
+    return chosen;
+}
 
 } // namespace
 
@@ -175,17 +201,7 @@ bool DebtBookScreen::allowed() const { return AppPermissions::fromUser(user).can
 
 Json DebtBookScreen::topDebtors(const Json& visible)
 {
-    std::vector<Json> owing;
-    for (const Json& customer : visible)
-        if (DebtBookService::remainingAmount(customer) > 0)
-            owing.push_back(customer);
-    std::stable_sort(owing.begin(), owing.end(), [](const Json& a, const Json& b) {
-        return DebtBookService::remainingAmount(a) > DebtBookService::remainingAmount(b);
-    });
-    Json top = Json::array();
-    for (size_t i = 0; i < owing.size() && i < 3; ++i)
-        top.push_back(owing[i]);
-    return top;
+    return topDebtorsOf(visible, [](const Json&) { return true; });
 }
 
 QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
@@ -200,9 +216,30 @@ QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
     co_return read;
 }
 
+void DebtBookScreen::take(DebtBookService::BookAndQueue stored)
+{
+    snapshot = std::move(stored.book);
+    pending = std::move(stored.queue);
+    unavailable = stored.unavailable;
+    ++bookGeneration;
+    recompute();
+}
+
 void DebtBookScreen::recompute()
 {
-    visible = visibleDebtCustomers(snapshot.value("customers", Json::array()), filterPanel->search(), filterPanel->filter());
+    // Made when asked for: the screen itself shows the customers through the list's rows.
+    visibleStale = true;
+    visible = Json::array();
+}
+
+const Json& DebtBookScreen::visibleCustomers() const
+{
+    if (visibleStale) {
+        const Json* customers = json::find(snapshot, "customers");
+        visible = customers ? visibleDebtCustomers(*customers, filterPanel->search(), filterPanel->filter()) : Json::array();
+        visibleStale = false;
+    }
+    return visible;
 }
 
 QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
@@ -219,7 +256,8 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
     const QString uid = debtBookUserId(user);
     if (uid.isEmpty()) {
         snapshot = Json::object();
-        visible = Json::array();
+        ++bookGeneration;
+        recompute();
         unavailable = false;
         loading = false;
         refresh();
@@ -228,10 +266,7 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
     DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
     if (!self)
         co_return;
-    snapshot = std::move(stored.book);
-    pending = std::move(stored.queue);
-    unavailable = stored.unavailable;
-    recompute();
+    take(std::move(stored));
     loading = false;
     refresh();
     // A synchronisation would refuse before sending anything while the book cannot be read.
@@ -278,10 +313,7 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
         DebtBookService::BookAndQueue stored = co_await service.syncPending(api, uid);
         if (!self)
             co_return;
-        snapshot = std::move(stored.book);
-        pending = std::move(stored.queue);
-        unavailable = stored.unavailable;
-        recompute();
+        take(std::move(stored));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -470,17 +502,37 @@ void DebtBookScreen::rebuildCustomers()
     }
 
     const QString language = loc(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    // The rows of this very book, queue and language are the list's already: only the search and
+    // the filter are applied again (a toggle, a keystroke, the start of a synchronisation).
+    if (rowsGeneration == bookGeneration && rowsPending == pending && rowsLanguage == language) {
+        customers.narrow(filterPanel->search(), filterPanel->filter(), t("040"));
+        return;
+    }
     if (rowsPending != pending || rowsLanguage != language)
         customerRows.forget();
+    rowsGeneration = bookGeneration;
     rowsPending = pending;
     rowsLanguage = language;
     const Json* all = json::find(snapshot, "customers");
     static const Json none = Json::array();
-    QList<ListRow> rows = customerRows.rowsOf(all && all->is_array() ? *all : none, DebtBookService::referenceOf, [this](const Json& customer) {
+    // Worded once for all the rows; a date's line once for each date the book holds.
+    const QString avatar = t("041");
+    const QString noPhone = t("035");
+    const QString remaining = t("044");
+    const QString changedBadge = t("046");
+    QHash<QString, QString> lastEntryLines;
+    const auto lastEntryLine = [&](const Json* value) {
+        const QString raw = json::qtext(value).value_or(QString());
+        auto found = lastEntryLines.constFind(raw);
+        if (found == lastEntryLines.constEnd())
+            found = lastEntryLines.insert(raw, t("045", {{QStringLiteral("date"), dateText(value)}}));
+        return *found;
+    };
+    QList<ListRow> rows = customerRows.rowsOf(all && all->is_array() ? *all : none, DebtBookService::referenceOf, [&](const Json& customer) {
         const bool changed = debtCustomerHasPendingChanges(customer, pending);
-        return DebtCustomerList::row(customer, DebtCustomerCardTexts{t("041"), t("035"), t("044"),
-                                                                     t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
-                                                                     changed ? t("046") : QString()});
+        return DebtCustomerList::row(customer, DebtCustomerCardTexts{avatar, noPhone, remaining,
+                                                                     lastEntryLine(json::find(customer, "lastEntryAt")),
+                                                                     changed ? changedBadge : QString()});
     }, *customers.list->model());
     customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("040"));
 }
@@ -516,7 +568,11 @@ void DebtBookScreen::rebuildSummary()
     metric("030", QString::number(pending.size()), pending.empty() ? kDebtCalm : kDebtWarning, "sync"_icon);
     summaryLayout->addWidget(metrics);
 
-    const Json top = topDebtors(visible);
+    const QString query = filterPanel->search().trimmed().toLower();
+    const DebtCustomerFilter filter = filterPanel->filter();
+    const Json* all = json::find(snapshot, "customers");
+    const Json top = all ? topDebtorsOf(*all, [&](const Json& customer) { return debtCustomerShown(customer, query, filter); })
+                         : Json::array();
     if (!top.empty()) {
         QLabel* heading = texts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), page),
                                       [this](const AppLocalizer&) { return t("034"); });
