@@ -4,6 +4,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/base/async.h"
+#include "app/base/slices.h"
 #include "app/services/offline_session_service.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -218,7 +219,12 @@ QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
 
 void DebtBookScreen::take(DebtBookService::BookAndQueue stored)
 {
-    snapshot = std::move(stored.book);
+    // A long book that goes is freed on a worker: its thousands of records take longer to free than
+    // the window may wait.
+    if (const Json* gone = json::find(snapshot, "customers"); gone && gone->size() > 500)
+        destroyOnWorkerThread(std::exchange(snapshot, std::move(stored.book)));
+    else
+        snapshot = std::move(stored.book);
     pending = std::move(stored.queue);
     unavailable = stored.unavailable;
     ++bookGeneration;
@@ -472,6 +478,16 @@ void DebtBookScreen::refresh()
     filterPanel->setVisible(searchShown || filtersShown);
     filterPanel->setParts(searchShown, filtersShown);
     rebuildCustomers();
+    // Drawn again only when what it shows may differ (its texts follow a language change in place).
+    const QString query = filterPanel->search().trimmed().toLower();
+    if (summaryGeneration == bookGeneration && summaryPending == pending && summaryQuery == query
+        && summaryFilter == filterPanel->filter() && summaryOnline == online)
+        return;
+    summaryGeneration = bookGeneration;
+    summaryPending = pending;
+    summaryQuery = query;
+    summaryFilter = filterPanel->filter();
+    summaryOnline = online;
     rebuildSummary();
 }
 
@@ -508,6 +524,7 @@ void DebtBookScreen::rebuildCustomers()
         customers.narrow(filterPanel->search(), filterPanel->filter(), t("040"));
         return;
     }
+    const bool allNew = rowsPending != pending || rowsLanguage != language || customers.list->model()->rowCount() == 0;
     if (rowsPending != pending || rowsLanguage != language)
         customerRows.forget();
     rowsGeneration = bookGeneration;
@@ -515,24 +532,53 @@ void DebtBookScreen::rebuildCustomers()
     rowsLanguage = language;
     const Json* all = json::find(snapshot, "customers");
     static const Json none = Json::array();
+    const Json& records = all && all->is_array() ? *all : none;
     // Worded once for all the rows; a date's line once for each date the book holds.
     const QString avatar = t("041");
     const QString noPhone = t("035");
     const QString remaining = t("044");
     const QString changedBadge = t("046");
     QHash<QString, QString> lastEntryLines;
-    const auto lastEntryLine = [&](const Json* value) {
+    const auto lastEntryLine = [&](const Json& customer) {
+        const Json* value = json::find(customer, "lastEntryAt");
         const QString raw = json::qtext(value).value_or(QString());
         auto found = lastEntryLines.constFind(raw);
         if (found == lastEntryLines.constEnd())
             found = lastEntryLines.insert(raw, t("045", {{QStringLiteral("date"), dateText(value)}}));
         return *found;
     };
-    QList<ListRow> rows = customerRows.rowsOf(all && all->is_array() ? *all : none, DebtBookService::referenceOf, [&](const Json& customer) {
+    const auto rowOf = [&](const Json& customer, const QString& lastEntry) {
         const bool changed = debtCustomerHasPendingChanges(customer, pending);
-        return DebtCustomerList::row(customer, DebtCustomerCardTexts{avatar, noPhone, remaining,
-                                                                     lastEntryLine(json::find(customer, "lastEntryAt")),
+        return DebtCustomerList::row(customer, DebtCustomerCardTexts{avatar, noPhone, remaining, lastEntry,
                                                                      changed ? changedBadge : QString()});
+    };
+    // Every row to be made (the first showing, another language or queue) of a long book: made in
+    // slices at once, from texts worded here beforehand (the wording reads the screen's language).
+    constexpr std::size_t kSlice = 256;
+    std::vector<ListRow> made;
+    if (allNew && records.size() > kSlice) {
+        for (const Json& customer : records)
+            if (customer.is_object())
+                lastEntryLine(customer);
+        made.resize(records.size());
+        const QHash<QString, QString>& lines = lastEntryLines;
+        runInSlices(records.size(), kSlice, [&](std::size_t from, std::size_t to) {
+            for (std::size_t at = from; at < to; ++at) {
+                const Json& customer = records[at];
+                if (customer.is_object())
+                    made[at] = rowOf(customer, lines.value(json::qtext(json::find(customer, "lastEntryAt")).value_or(QString())));
+            }
+        });
+    }
+    const Json* first = records.empty() ? nullptr : &records[0];
+    QList<ListRow> rows = customerRows.rowsOf(records, DebtBookService::referenceOf, [&](const Json& customer) {
+        if (!made.empty()) {
+            // The records lie one after another in their list: the place of one is its distance from the first.
+            const std::size_t at = std::size_t(&customer - first);
+            if (at < made.size())
+                return std::move(made[at]);
+        }
+        return rowOf(customer, lastEntryLine(customer));
     }, *customers.list->model());
     customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("040"));
 }

@@ -120,6 +120,12 @@ private:
     Json rowsPending;
     QString rowsLanguage;
     QVBoxLayout* summaryLayout = nullptr;
+    // What the summary was drawn from.
+    std::optional<quint64> summaryGeneration;
+    Json summaryPending;
+    QString summaryQuery;
+    DebtCustomerFilter summaryFilter = DebtCustomerFilter::all;
+    bool summaryOnline = false;
 };
 
 } // namespace pelvora
