@@ -145,8 +145,8 @@ QCoro::Task<Json> readBook(QString userId, Read strictness)
     co_return co_await onWorkerWhen(isLong, std::move(shape));
 }
 
-// The stored form of the book, its lists moved out of `snapshot`.
-Json storedBookForm(Json snapshot, const std::string& now)
+// The compact text of the stored form of the book, its lists moved out of `snapshot`.
+std::string storedBookText(Json snapshot, const std::string& now)
 {
     Json book = Json::object();
     book["customers"] = DebtBookService::takeObjects(snapshot, "customers");
@@ -155,46 +155,17 @@ Json storedBookForm(Json snapshot, const std::string& now)
     book["summary"] = summary && summary->is_object() ? *summary : Json::object();
     const Json* syncedAt = json::find(snapshot, "syncedAt");
     book["syncedAt"] = json::hasValue(syncedAt) ? *syncedAt : Json(now);
-    return book;
-}
-
-// A book ready to be written, and, when asked for, the book a read of it will give (so that what
-// was just written need not be read and opened again to be shown).
-struct WrittenBook {
-    platform::StringWrite write;
-    std::optional<Json> shown;
-};
-
-QCoro::Task<WrittenBook> writtenBook(QString userId, Json snapshot, bool withShown)
-{
-    const bool isLong = recordsOf(snapshot) >= kWorkerFrom;
-    auto write = [snapshot = std::move(snapshot), now = nowText(), withShown]() mutable {
-        Json stored = storedBookForm(std::move(snapshot), now);
-        // The project's one compact writer, so reals inside the cipher text follow the number rule.
-        std::pair<std::string, std::optional<Json>> made{json::compact(stored), std::nullopt};
-        if (withShown)
-            made.second = DebtBookService::bookFromStored(std::move(stored));
-        return made;
-    };
-    std::pair<std::string, std::optional<Json>> made = co_await onWorkerWhen(isLong, std::move(write));
-    QByteArray sealed = co_await codec().encodeCompactBytes(std::move(made.first));
-    co_return WrittenBook{platform::StringWrite{snapshotKey(userId), std::nullopt, std::move(sealed)}, std::move(made.second)};
+    // The project's one compact writer, so reals inside the cipher text follow the number rule.
+    return json::compact(book);
 }
 
 QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
 {
-    WrittenBook written = co_await writtenBook(std::move(userId), std::move(snapshot), false);
-    co_return std::move(written.write);
-}
-
-// Stores the book; the book a read of it gives.
-QCoro::Task<std::optional<Json>> storeBookShown(QString userId, Json snapshot)
-{
-    WrittenBook written = co_await writtenBook(std::move(userId), std::move(snapshot), true);
-    std::vector<platform::StringWrite> writes;
-    writes.push_back(std::move(written.write));
-    co_await Platform::preferences().setStringsOffThread(std::move(writes));
-    co_return std::move(written.shown);
+    const bool isLong = recordsOf(snapshot) >= kWorkerFrom;
+    auto write = [snapshot = std::move(snapshot), now = nowText()]() mutable { return storedBookText(std::move(snapshot), now); };
+    std::string text = co_await onWorkerWhen(isLong, std::move(write));
+    QByteArray sealed = co_await codec().encodeCompactBytes(std::move(text));
+    co_return platform::StringWrite{snapshotKey(userId), std::nullopt, std::move(sealed)};
 }
 
 QCoro::Task<void> storeBook(QString userId, Json snapshot)
@@ -547,9 +518,8 @@ QSet<QString> acknowledgedIds(const Json& answer)
 
 // The queue may have grown while the request ran: only acknowledged operations leave it, and the
 // service's book is taken only when nothing is left and the stored book is still the one marked
-// before the request (a run that began later and answered first stored a newer book). Gives the
-// book as a read will give it when it took the service's.
-QCoro::Task<std::optional<Json>> settleSync(QString userId, StoredRowMark before, QSet<QString> acknowledged, Json answer)
+// before the request (a run that began later and answered first stored a newer book).
+QCoro::Task<void> settleSync(QString userId, StoredRowMark before, QSet<QString> acknowledged, Json answer)
 {
     const Json queue = co_await readQueue(userId, Read::Strict);
     Json kept = Json::array();
@@ -560,26 +530,20 @@ QCoro::Task<std::optional<Json>> settleSync(QString userId, StoredRowMark before
     std::vector<platform::StringWrite> writes;
     if (!acknowledged.isEmpty())
         writes.push_back(co_await encodedQueue(userId, kept));
-    std::optional<Json> shown;
-    if (kept.empty() && StoredRowMark::of(snapshotKey(userId)) == before) {
-        WrittenBook written = co_await writtenBook(std::move(userId), std::move(answer), true);
-        writes.push_back(std::move(written.write));
-        shown = std::move(written.shown);
-    }
+    if (kept.empty() && StoredRowMark::of(snapshotKey(userId)) == before)
+        writes.push_back(co_await encodedBook(std::move(userId), std::move(answer)));
     co_await Platform::preferences().setStringsOffThread(std::move(writes));
-    co_return shown;
 }
 
 // The service's book replaces the local one only when nothing local happened since the request
 // began: the queue is empty and the stored book is still the one marked before the request.
-// Otherwise the local book stays, and the next synchronisation brings the service's. Gives the
-// book as a read will give it when it took the service's.
-QCoro::Task<std::optional<Json>> takeServiceBook(QString userId, StoredRowMark before, Json answer)
+// Otherwise the local book stays, and the next synchronisation brings the service's.
+QCoro::Task<void> takeServiceBook(QString userId, StoredRowMark before, Json answer)
 {
     const Json queue = co_await readQueue(userId, Read::Strict);
     if (!queue.empty() || StoredRowMark::of(snapshotKey(userId)) != before)
-        co_return std::nullopt;
-    co_return co_await storeBookShown(std::move(userId), std::move(answer));
+        co_return;
+    co_await storeBook(std::move(userId), std::move(answer));
 }
 
 template <typename T>
@@ -588,45 +552,43 @@ QCoro::Task<T> inTurn(const QString& userId, std::function<QCoro::Task<T>()> act
     return DebtBookService::queueTails().run<T>(userId, std::move(action));
 }
 
-// Both give the book they stored, as a read will give it; none when they kept the local one.
-QCoro::Task<std::optional<Json>> refreshNow(ApiService api, QString userId)
+QCoro::Task<void> refreshNow(ApiService api, QString userId)
 {
     const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
     Json answer = co_await api.getDebtBookSnapshot();
     // Held once and handed on: a long book is not copied into the turn and again into its call.
     auto held = std::make_shared<Json>(std::move(answer));
-    std::function<QCoro::Task<std::optional<Json>>()> take = [userId, before, held] {
+    std::function<QCoro::Task<void>()> take = [userId, before, held] {
         return takeServiceBook(userId, before, std::move(*held));
     };
-    co_return co_await inTurn<std::optional<Json>>(userId, std::move(take));
+    co_await inTurn<void>(userId, std::move(take));
 }
 
-QCoro::Task<std::optional<Json>> syncNow(ApiService api, QString userId)
+QCoro::Task<void> syncNow(ApiService api, QString userId)
 {
     Json operations = co_await readQueue(userId, Read::Strict);
-    if (operations.empty())
-        co_return co_await refreshNow(std::move(api), std::move(userId));
+    if (operations.empty()) {
+        co_await refreshNow(std::move(api), std::move(userId));
+        co_return;
+    }
     const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
     Json answer = co_await api.syncDebtBook(std::move(operations));
     QSet<QString> acknowledged = acknowledgedIds(answer);
     auto held = std::make_shared<Json>(std::move(answer));
-    std::function<QCoro::Task<std::optional<Json>>()> settle = [userId, before, acknowledged, held] {
+    std::function<QCoro::Task<void>()> settle = [userId, before, acknowledged, held] {
         return settleSync(userId, before, acknowledged, std::move(*held));
     };
-    co_return co_await inTurn<std::optional<Json>>(userId, std::move(settle));
+    co_await inTurn<void>(userId, std::move(settle));
 }
 
 // What a screen shows. Read strictly, so that a book that cannot be read now
 // (its key cannot be had, the preferences store failed the read) is told from an empty one rather
-// than shown as one. A book this run has just stored is taken as it is (`stored`), not read again.
-QCoro::Task<DebtBookService::BookAndQueue> readShown(QString userId, std::optional<Json> stored)
+// than shown as one.
+QCoro::Task<DebtBookService::BookAndQueue> readShown(QString userId)
 {
     DebtBookService::BookAndQueue read;
     try {
-        if (stored)
-            read.book = std::move(*stored);
-        else
-            read.book = co_await readBook(userId, Read::Strict);
+        read.book = co_await readBook(userId, Read::Strict);
         read.queue = co_await readQueue(userId, Read::Strict);
     } catch (const StoredValueUnavailable&) {
         read.unavailable = true;
@@ -682,7 +644,7 @@ QCoro::Task<Json> DebtBookService::getPendingOperations(QString userId) const
 
 QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::getSnapshotAndQueue(QString userId) const
 {
-    return readShown(std::move(userId), std::nullopt);
+    return readShown(std::move(userId));
 }
 
 QCoro::Task<void> DebtBookService::replaceSnapshot(QString userId, Json snapshot) const
@@ -698,8 +660,8 @@ QCoro::Task<DebtBookSnapshot> DebtBookService::refreshFromServer(ApiService api,
 
 QCoro::Task<DebtBookService::BookAndQueue> DebtBookService::syncPending(ApiService api, QString userId) const
 {
-    std::optional<Json> stored = co_await syncNow(std::move(api), userId);
-    co_return co_await readShown(userId, std::move(stored));
+    co_await syncNow(std::move(api), userId);
+    co_return co_await readShown(userId);
 }
 
 QCoro::Task<DebtBookCustomer> DebtBookService::upsertCustomerLocally(QString userId, std::optional<QString> customerRef,

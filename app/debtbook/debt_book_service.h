@@ -75,8 +75,7 @@ public:
     // becomes the service's only when nothing is left queued. An empty queue refreshes instead.
     // Request, storage and answer failures reach the caller; the queue is then as it was. A stored
     // value whose key cannot be had stops it before anything is sent (StoredValueUnavailable).
-    // Gives the book and the queue it left, as getSnapshotAndQueue reads them (a book it stored is
-    // given as stored, without reading it back).
+    // Gives the book and the queue it left, read as getSnapshotAndQueue reads them.
     QCoro::Task<BookAndQueue> syncPending(ApiService api, QString userId) const;
     // Takes the service's book as the local one, unless the queue holds operations or a local edit
     // was written while the request ran: the local book then stays.
