@@ -104,14 +104,7 @@ bool isServiceId(const QString& id) { return !id.isEmpty() && !id.startsWith(kLo
 // calling thread, where it costs less than the trip.
 constexpr std::size_t kWorkerFrom = 500;
 
-std::size_t recordsOf(const Json& map)
-{
-    std::size_t count = 0;
-    for (const char* key : {"customers", "entries"})
-        if (const Json* list = json::find(map, key); list && list->is_array())
-            count += list->size();
-    return count;
-}
+std::size_t recordsOf(const Json& map) { return DebtBookService::recordsOf(map); }
 
 template <typename Work>
 QCoro::Task<std::invoke_result_t<Work&>> onWorkerWhen(bool offThread, Work work)

@@ -19,6 +19,15 @@ double DebtBookService::remainingAmount(const Json& customer)
     return json::toDouble(json::find(customer, "balance")).value_or(0.0);
 }
 
+std::size_t DebtBookService::recordsOf(const Json& book)
+{
+    std::size_t count = 0;
+    for (const char* key : {"customers", "entries"})
+        if (const Json* list = json::find(book, key); list && list->is_array())
+            count += list->size();
+    return count;
+}
+
 Json DebtBookService::takeObjects(Json& map, const char* key)
 {
     // The map is the caller's own: its list is moved out rather than copied record by record.
