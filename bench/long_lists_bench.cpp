@@ -20,6 +20,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/foundation_testing.h"
 #include "app/core/widgets/pelvera_button.h"
+#include "app/debtbook/debt_book_customer_screen.h"
 #include "app/debtbook/debt_book_screen.h"
 #include "app/external_transfers/external_transfer_export.h"
 #include "app/external_transfers/external_transfer_followups_screen.h"
@@ -149,7 +150,9 @@ const ListCase kDebtBook{
     [] { return static_cast<QWidget*>(new DebtBookScreen); },
     [](QWidget* screen, int rows) {
         auto* s = qobject_cast<DebtBookScreen*>(screen);
-        return s && !s->isLoading() && s->book().value("customers", Json::array()).size() == size_t(rows);
+        // Counted where they are: a copy of the book at every look would be the benchmark's own cost.
+        const Json* customers = s ? json::find(s->book(), "customers") : nullptr;
+        return s && !s->isLoading() && customers && customers->size() == size_t(rows);
     },
     [](QWidget* screen) {
         auto* s = qobject_cast<DebtBookScreen*>(screen);
@@ -162,6 +165,35 @@ const ListCase kDebtBook{
     false,
     [](QWidget* screen) {
         auto* s = qobject_cast<DebtBookScreen*>(screen);
+        test::await(s->syncAndRefresh(false));
+        test::waitUntil([&] { return !s->isSyncing(); }, kCap);
+    },
+};
+
+// One customer's ledger of `rows` entries: the book's other list.
+const ListCase kDebtEntries{
+    "DebtEntries",
+    [](test::FakeService& service, int rows, int changed) {
+        Json book = test::longBook(1, rows);
+        if (changed > 0 && changed <= rows)
+            book["entries"][changed - 1]["amount"] = 4321 + changed;
+        service.on("GET", QStringLiteral("/debt-book/snapshot"), test::longAnswer(book));
+        service.on("POST", QStringLiteral("/debt-book/sync"), test::FakeResponse::json(Json{{"results", Json::array()}}));
+    },
+    [] { return static_cast<QWidget*>(new DebtBookCustomerScreen(QStringLiteral("1"))); },
+    [](QWidget* screen, int rows) {
+        auto* s = qobject_cast<DebtBookCustomerScreen*>(screen);
+        return s && !s->isLoading() && s->entries().size() == size_t(rows);
+    },
+    [](QWidget* screen) {
+        auto* s = qobject_cast<DebtBookCustomerScreen*>(screen);
+        return s && !s->isSyncing();
+    },
+    // The ledger has no search.
+    [](QWidget*) { return static_cast<QLineEdit*>(nullptr); },
+    false,
+    [](QWidget* screen) {
+        auto* s = qobject_cast<DebtBookCustomerScreen*>(screen);
         test::await(s->syncAndRefresh(false));
         test::waitUntil([&] { return !s->isSyncing(); }, kCap);
     },
@@ -485,6 +517,7 @@ void BM_TransferWorkbookAlone(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_List, Transfers, &kTransfers)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_List, DebtBook, &kDebtBook)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_List, DebtEntries, &kDebtEntries)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_List, Orders, &kOrders)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Arg(1000)->Arg(10000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransferWorkbook)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -495,7 +528,7 @@ const char* met(bool yes) { return yes ? "met" : "NOT met"; }
 void printSummary(const bench::SummaryReporter& reporter)
 {
     const auto floorOf = [&](int rows) { return reporter.find("BM_Floor/" + std::to_string(rows)); };
-    for (const char* list : {"Transfers", "DebtBook", "Orders"}) {
+    for (const char* list : {"Transfers", "DebtBook", "DebtEntries", "Orders"}) {
         const auto small = reporter.find(std::string("BM_List/") + list + "/1000");
         const auto large = reporter.find(std::string("BM_List/") + list + "/10000");
         for (const auto& [rows, result] : {std::pair{1000, small}, std::pair{10000, large}}) {

@@ -94,10 +94,16 @@ QString DebtBookCustomerScreen::dateText(const Json* value) const { return debtB
 
 QString DebtBookCustomerScreen::isolatedDate(const Json* value) const { return isolate(dateText(value)); }
 
-void DebtBookCustomerScreen::applySnapshot(const Json& snapshot)
+void DebtBookCustomerScreen::applySnapshot(Json snapshot)
 {
     current.reset();
-    entryList = Json::array();
+    // A long ledger that goes, and what of the book this page does not keep, are freed on a worker:
+    // thousands of records take longer to free than the window may wait.
+    constexpr std::size_t kFreedApartFrom = 500;
+    if (entryList.size() >= kFreedApartFrom)
+        destroyOnWorkerThread(std::exchange(entryList, Json::array()));
+    else
+        entryList = Json::array();
     if (const Json* customers = json::find(snapshot, "customers"); customers && customers->is_array()) {
         for (const Json& candidate : *customers) {
             if (DebtBookService::matchesRef(candidate, ref)) {
@@ -106,13 +112,16 @@ void DebtBookCustomerScreen::applySnapshot(const Json& snapshot)
             }
         }
     }
-    if (!current)
-        return;
-    if (const Json* entries = json::find(snapshot, "entries"); entries && entries->is_array()) {
-        for (const Json& entry : *entries)
-            if (entry.is_object() && DebtBookService::entryBelongsToCustomer(entry, *current))
-                entryList.push_back(entry);
+    if (current) {
+        // The book is this page's own copy: the customer's entries are moved out of it, not copied.
+        Json entries = DebtBookService::takeObjects(snapshot, "entries");
+        for (Json& entry : entries)
+            if (DebtBookService::entryBelongsToCustomer(entry, *current))
+                entryList.push_back(std::move(entry));
+        snapshot["entries"] = std::move(entries);
     }
+    if (DebtBookService::recordsOf(snapshot) >= kFreedApartFrom)
+        destroyOnWorkerThread(std::move(snapshot));
 }
 
 QCoro::Task<QString> DebtBookCustomerScreen::userId()
@@ -149,7 +158,7 @@ QCoro::Task<void> DebtBookCustomerScreen::load(bool syncIfPossible)
         DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
         if (!self)
             co_return;
-        applySnapshot(stored.book);
+        applySnapshot(std::move(stored.book));
         pending = std::move(stored.queue);
         unavailable = stored.unavailable;
         loading = false;
@@ -183,7 +192,7 @@ QCoro::Task<void> DebtBookCustomerScreen::syncAndRefresh(bool showErrors)
         DebtBookService::BookAndQueue stored = co_await service.syncPending(api, uid);
         if (!self)
             co_return;
-        applySnapshot(stored.book);
+        applySnapshot(std::move(stored.book));
         pending = std::move(stored.queue);
         unavailable = stored.unavailable;
     } catch (...) {

@@ -68,7 +68,7 @@ private:
     QString dateText(const Json* value) const;
     // The date inside a sentence, kept in its own reading order.
     QString isolatedDate(const Json* value) const;
-    void applySnapshot(const Json& snapshot);
+    void applySnapshot(Json snapshot);
     QCoro::Task<QString> userId();
     void refresh();
     QWidget* buildContent();

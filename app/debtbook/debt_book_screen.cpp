@@ -4,6 +4,7 @@
 #include "app/auth/app_permissions.h"
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/base/async.h"
+#include "app/base/slices.h"
 #include "app/services/offline_session_service.h"
 #include "app/services/app_alert_service.h"
 #include "app/core/app_localizer.h"
@@ -25,6 +26,7 @@
 #include "app/services/navigator.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
@@ -40,6 +42,31 @@ QString textOf(const Json& map, const char* key) { return json::qtext(json::find
 double amountOf(const Json& map, const char* key) { return json::toDouble(json::find(map, key)).value_or(0.0); }
 
 enum State { Loading = 0, NoAccess = 1, Content = 2, Unavailable = 3 };
+
+// At most three of the customers `shown` keeps that still owe, the largest amounts first and, among
+// equal amounts, in the book's order; only those three are copied.
+template <typename Shown>
+Json topDebtorsOf(const Json& customers, Shown shown)
+{
+    constexpr std::size_t kMost = 3;
+    std::vector<std::pair<double, const Json*>> top;
+    if (customers.is_array()) {
+        for (const Json& customer : customers) {
+            const double owed = DebtBookService::remainingAmount(customer);
+            if (!(owed > 0) || (top.size() == kMost && !(owed > top.back().first)) || !shown(customer))
+                continue;
+            // After every equal amount: the earlier customer stays first.
+            const auto at = std::find_if(top.begin(), top.end(), [owed](const auto& held) { return owed > held.first; });
+            top.insert(at, {owed, &customer});
+            if (top.size() > kMost)
+                top.pop_back();
+        }
+    }
+    Json chosen = Json::array();
+    for (const auto& held : top)
+        chosen.push_back(*held.second);
+    return chosen;
+}
 
 } // namespace
 
@@ -175,17 +202,7 @@ bool DebtBookScreen::allowed() const { return AppPermissions::fromUser(user).can
 
 Json DebtBookScreen::topDebtors(const Json& visible)
 {
-    std::vector<Json> owing;
-    for (const Json& customer : visible)
-        if (DebtBookService::remainingAmount(customer) > 0)
-            owing.push_back(customer);
-    std::stable_sort(owing.begin(), owing.end(), [](const Json& a, const Json& b) {
-        return DebtBookService::remainingAmount(a) > DebtBookService::remainingAmount(b);
-    });
-    Json top = Json::array();
-    for (size_t i = 0; i < owing.size() && i < 3; ++i)
-        top.push_back(owing[i]);
-    return top;
+    return topDebtorsOf(visible, [](const Json&) { return true; });
 }
 
 QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
@@ -200,9 +217,35 @@ QCoro::Task<std::optional<Json>> DebtBookScreen::keptUser()
     co_return read;
 }
 
+void DebtBookScreen::take(DebtBookService::BookAndQueue stored)
+{
+    // A long book that goes is freed on a worker: its thousands of records take longer to free than
+    // the window may wait.
+    if (const Json* gone = json::find(snapshot, "customers"); gone && gone->size() > 500)
+        destroyOnWorkerThread(std::exchange(snapshot, std::move(stored.book)));
+    else
+        snapshot = std::move(stored.book);
+    pending = std::move(stored.queue);
+    unavailable = stored.unavailable;
+    ++bookGeneration;
+    recompute();
+}
+
 void DebtBookScreen::recompute()
 {
-    visible = visibleDebtCustomers(snapshot.value("customers", Json::array()), filterPanel->search(), filterPanel->filter());
+    // Made when asked for: the screen itself shows the customers through the list's rows.
+    visibleStale = true;
+    visible = Json::array();
+}
+
+const Json& DebtBookScreen::visibleCustomers() const
+{
+    if (visibleStale) {
+        const Json* customers = json::find(snapshot, "customers");
+        visible = customers ? visibleDebtCustomers(*customers, filterPanel->search(), filterPanel->filter()) : Json::array();
+        visibleStale = false;
+    }
+    return visible;
 }
 
 QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
@@ -219,7 +262,8 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
     const QString uid = debtBookUserId(user);
     if (uid.isEmpty()) {
         snapshot = Json::object();
-        visible = Json::array();
+        ++bookGeneration;
+        recompute();
         unavailable = false;
         loading = false;
         refresh();
@@ -228,10 +272,7 @@ QCoro::Task<void> DebtBookScreen::load(bool syncIfPossible)
     DebtBookService::BookAndQueue stored = co_await service.getSnapshotAndQueue(uid);
     if (!self)
         co_return;
-    snapshot = std::move(stored.book);
-    pending = std::move(stored.queue);
-    unavailable = stored.unavailable;
-    recompute();
+    take(std::move(stored));
     loading = false;
     refresh();
     // A synchronisation would refuse before sending anything while the book cannot be read.
@@ -278,10 +319,7 @@ QCoro::Task<void> DebtBookScreen::syncAndRefresh(bool showErrors)
         DebtBookService::BookAndQueue stored = co_await service.syncPending(api, uid);
         if (!self)
             co_return;
-        snapshot = std::move(stored.book);
-        pending = std::move(stored.queue);
-        unavailable = stored.unavailable;
-        recompute();
+        take(std::move(stored));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -440,6 +478,16 @@ void DebtBookScreen::refresh()
     filterPanel->setVisible(searchShown || filtersShown);
     filterPanel->setParts(searchShown, filtersShown);
     rebuildCustomers();
+    // Drawn again only when what it shows may differ (its texts follow a language change in place).
+    const QString query = filterPanel->search().trimmed().toLower();
+    if (summaryGeneration == bookGeneration && summaryPending == pending && summaryQuery == query
+        && summaryFilter == filterPanel->filter() && summaryOnline == online)
+        return;
+    summaryGeneration = bookGeneration;
+    summaryPending = pending;
+    summaryQuery = query;
+    summaryFilter = filterPanel->filter();
+    summaryOnline = online;
     rebuildSummary();
 }
 
@@ -470,17 +518,67 @@ void DebtBookScreen::rebuildCustomers()
     }
 
     const QString language = loc(this).isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
+    // The rows of this very book, queue and language are the list's already: only the search and
+    // the filter are applied again (a toggle, a keystroke, the start of a synchronisation).
+    if (rowsGeneration == bookGeneration && rowsPending == pending && rowsLanguage == language) {
+        customers.narrow(filterPanel->search(), filterPanel->filter(), t("040"));
+        return;
+    }
+    const bool allNew = rowsPending != pending || rowsLanguage != language || customers.list->model()->rowCount() == 0;
     if (rowsPending != pending || rowsLanguage != language)
         customerRows.forget();
+    rowsGeneration = bookGeneration;
     rowsPending = pending;
     rowsLanguage = language;
     const Json* all = json::find(snapshot, "customers");
     static const Json none = Json::array();
-    QList<ListRow> rows = customerRows.rowsOf(all && all->is_array() ? *all : none, DebtBookService::referenceOf, [this](const Json& customer) {
+    const Json& records = all && all->is_array() ? *all : none;
+    // Worded once for all the rows; a date's line once for each date the book holds.
+    const QString avatar = t("041");
+    const QString noPhone = t("035");
+    const QString remaining = t("044");
+    const QString changedBadge = t("046");
+    QHash<QString, QString> lastEntryLines;
+    const auto lastEntryLine = [&](const Json& customer) {
+        const Json* value = json::find(customer, "lastEntryAt");
+        const QString raw = json::qtext(value).value_or(QString());
+        auto found = lastEntryLines.constFind(raw);
+        if (found == lastEntryLines.constEnd())
+            found = lastEntryLines.insert(raw, t("045", {{QStringLiteral("date"), dateText(value)}}));
+        return *found;
+    };
+    const auto rowOf = [&](const Json& customer, const QString& lastEntry) {
         const bool changed = debtCustomerHasPendingChanges(customer, pending);
-        return DebtCustomerList::row(customer, DebtCustomerCardTexts{t("041"), t("035"), t("044"),
-                                                                     t("045", {{QStringLiteral("date"), dateText(json::find(customer, "lastEntryAt"))}}),
-                                                                     changed ? t("046") : QString()});
+        return DebtCustomerList::row(customer, DebtCustomerCardTexts{avatar, noPhone, remaining, lastEntry,
+                                                                     changed ? changedBadge : QString()});
+    };
+    // Every row to be made (the first showing, another language or queue) of a long book: made in
+    // slices at once, from texts worded here beforehand (the wording reads the screen's language).
+    constexpr std::size_t kSlice = 256;
+    std::vector<ListRow> made;
+    if (allNew && records.size() > kSlice) {
+        for (const Json& customer : records)
+            if (customer.is_object())
+                lastEntryLine(customer);
+        made.resize(records.size());
+        const QHash<QString, QString>& lines = lastEntryLines;
+        runInSlices(records.size(), kSlice, [&](std::size_t from, std::size_t to) {
+            for (std::size_t at = from; at < to; ++at) {
+                const Json& customer = records[at];
+                if (customer.is_object())
+                    made[at] = rowOf(customer, lines.value(json::qtext(json::find(customer, "lastEntryAt")).value_or(QString())));
+            }
+        });
+    }
+    const Json* first = records.empty() ? nullptr : &records[0];
+    QList<ListRow> rows = customerRows.rowsOf(records, DebtBookService::referenceOf, [&](const Json& customer) {
+        if (!made.empty()) {
+            // The records lie one after another in their list: the place of one is its distance from the first.
+            const std::size_t at = std::size_t(&customer - first);
+            if (at < made.size())
+                return std::move(made[at]);
+        }
+        return rowOf(customer, lastEntryLine(customer));
     }, *customers.list->model());
     customers.show(std::move(rows), filterPanel->search(), filterPanel->filter(), t("040"));
 }
@@ -516,7 +614,11 @@ void DebtBookScreen::rebuildSummary()
     metric("030", QString::number(pending.size()), pending.empty() ? kDebtCalm : kDebtWarning, "sync"_icon);
     summaryLayout->addWidget(metrics);
 
-    const Json top = topDebtors(visible);
+    const QString query = filterPanel->search().trimmed().toLower();
+    const DebtCustomerFilter filter = filterPanel->filter();
+    const Json* all = json::find(snapshot, "customers");
+    const Json top = all ? topDebtorsOf(*all, [&](const Json& customer) { return debtCustomerShown(customer, query, filter); })
+                         : Json::array();
     if (!top.empty()) {
         QLabel* heading = texts->text(AppTheme::label(QString(), AppTheme::sectionTitle(), page),
                                       [this](const AppLocalizer&) { return t("034"); });

@@ -36,7 +36,8 @@ public:
     explicit DebtBookScreen(QWidget* parent = nullptr);
 
     const Json& book() const { return snapshot; }
-    const Json& visibleCustomers() const { return visible; }
+    // The customers the search and the filter leave, made when asked for.
+    const Json& visibleCustomers() const;
     const Json& pendingOperations() const { return pending; }
     bool isLoading() const { return loading; }
     bool isSyncing() const { return syncing; }
@@ -62,6 +63,8 @@ private:
     QString dateText(const Json* value) const;
     bool allowed() const;
     QCoro::Task<std::optional<Json>> keptUser();
+    // The book, the queue and whether they could be read, as a read gave them.
+    void take(DebtBookService::BookAndQueue stored);
     void recompute();
     void retranslate();
     void drawToggles();
@@ -77,7 +80,10 @@ private:
     DebtBookService service;
     std::optional<Json> user;
     Json snapshot = Json::object();
-    Json visible = Json::array();
+    // Renewed with every book taken, so that rows are made again only for a book they were not made from.
+    quint64 bookGeneration = 0;
+    mutable Json visible = Json::array();
+    mutable bool visibleStale = true;
     Json pending = Json::array();
     bool loading = true;
     bool syncing = false;
@@ -108,10 +114,18 @@ private:
     QVBoxLayout* statusLayout = nullptr;
     DebtCustomerList customers;
     MadeRows customerRows;
-    // What the rows were worded with: another language or other queued changes word them anew.
+    // What the rows were made from and worded with: another book, another language or other queued
+    // changes make them anew.
+    std::optional<quint64> rowsGeneration;
     Json rowsPending;
     QString rowsLanguage;
     QVBoxLayout* summaryLayout = nullptr;
+    // What the summary was drawn from.
+    std::optional<quint64> summaryGeneration;
+    Json summaryPending;
+    QString summaryQuery;
+    DebtCustomerFilter summaryFilter = DebtCustomerFilter::all;
+    bool summaryOnline = false;
 };
 
 } // namespace pelvora

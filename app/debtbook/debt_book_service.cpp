@@ -1,5 +1,6 @@
 #include "app/debtbook/debt_book_service.h"
 
+#include "app/base/async.h"
 #include "app/base/clock.h"
 #include "app/base/iso_time.h"
 #include "app/base/keyed_serial_lock.h"
@@ -7,11 +8,13 @@
 #include "app/auth/encrypted_value_envelope.h"
 #include "app/platform/platform.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,10 +99,19 @@ std::optional<double> numberOf(const Json& map, const char* key) { return json::
 // An id the service gave (not empty, not made on this device).
 bool isServiceId(const QString& id) { return !id.isEmpty() && !id.startsWith(kLocalPrefix); }
 
-Json objectsOf(const Json& map, const char* key)
+// A book of this many records or more is shaped, written out and rebuilt on a worker: its records
+// are copied, compared and freed there, not while the window waits. A short one stays on the
+// calling thread, where it costs less than the trip.
+constexpr std::size_t kWorkerFrom = 500;
+
+std::size_t recordsOf(const Json& map) { return DebtBookService::recordsOf(map); }
+
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work&>> onWorkerWhen(bool offThread, Work work)
 {
-    const Json* list = json::find(map, key);
-    return list ? EncryptedValueCodec::coerceList(*list) : Json::array();
+    if (!offThread)
+        co_return work();
+    co_return co_await onWorkerThread(std::move(work));
 }
 
 // The value a JSON text cannot hold: nothing is queued or stored with one.
@@ -120,19 +132,33 @@ bool holdsNonFinite(const Json& value)
 
 QCoro::Task<Json> readBook(QString userId, Read strictness)
 {
-    co_return DebtBookService::bookFromStored(co_await readStoredBook(std::move(userId), strictness));
+    Json stored = co_await readStoredBook(std::move(userId), strictness);
+    const bool isLong = recordsOf(stored) >= kWorkerFrom;
+    auto shape = [stored = std::move(stored)]() mutable { return DebtBookService::bookFromStored(std::move(stored)); };
+    co_return co_await onWorkerWhen(isLong, std::move(shape));
+}
+
+// The compact text of the stored form of the book, its lists moved out of `snapshot`.
+std::string storedBookText(Json snapshot, const std::string& now)
+{
+    Json book = Json::object();
+    book["customers"] = DebtBookService::takeObjects(snapshot, "customers");
+    book["entries"] = DebtBookService::takeObjects(snapshot, "entries");
+    const Json* summary = json::find(snapshot, "summary");
+    book["summary"] = summary && summary->is_object() ? *summary : Json::object();
+    const Json* syncedAt = json::find(snapshot, "syncedAt");
+    book["syncedAt"] = json::hasValue(syncedAt) ? *syncedAt : Json(now);
+    // The project's one compact writer, so reals inside the cipher text follow the number rule.
+    return json::compact(book);
 }
 
 QCoro::Task<platform::StringWrite> encodedBook(QString userId, Json snapshot)
 {
-    Json book = Json::object();
-    book["customers"] = objectsOf(snapshot, "customers");
-    book["entries"] = objectsOf(snapshot, "entries");
-    const Json* summary = json::find(snapshot, "summary");
-    book["summary"] = summary && summary->is_object() ? *summary : Json::object();
-    const Json* syncedAt = json::find(snapshot, "syncedAt");
-    book["syncedAt"] = json::hasValue(syncedAt) ? *syncedAt : Json(nowText());
-    co_return co_await encoded(snapshotKey(userId), std::move(book));
+    const bool isLong = recordsOf(snapshot) >= kWorkerFrom;
+    auto write = [snapshot = std::move(snapshot), now = nowText()]() mutable { return storedBookText(std::move(snapshot), now); };
+    std::string text = co_await onWorkerWhen(isLong, std::move(write));
+    QByteArray sealed = co_await codec().encodeCompactBytes(std::move(text));
+    co_return platform::StringWrite{snapshotKey(userId), std::nullopt, std::move(sealed)};
 }
 
 QCoro::Task<void> storeBook(QString userId, Json snapshot)
@@ -142,17 +168,42 @@ QCoro::Task<void> storeBook(QString userId, Json snapshot)
     co_await Platform::preferences().setStringsOffThread(std::move(writes));
 }
 
-// Every customer's totals from the entries held, debtors first, newest activity first.
-Json rebuilt(Json customers, Json entries)
+// The places of a customer's entries, in the entries' order: those naming it by its id and those
+// naming it by its local reference (entryBelongsToCustomer's two names), from entries grouped by
+// the customer they name.
+std::vector<std::size_t> entriesOf(const Json& customer, const QHash<QString, std::vector<std::size_t>>& byOwner)
 {
-    const std::string now = nowText();
+    static const std::vector<std::size_t> none;
+    const auto placesOf = [&byOwner](const QString& owner) -> const std::vector<std::size_t>& {
+        const auto found = byOwner.constFind(owner);
+        return found == byOwner.constEnd() ? none : *found;
+    };
+    const QString id = textOf(customer, "id");
+    const QString local = kLocalPrefix + textOf(customer, "clientRef");
+    const std::vector<std::size_t>& byId = placesOf(id);
+    if (local == id)
+        return byId;
+    const std::vector<std::size_t>& byLocal = placesOf(local);
+    std::vector<std::size_t> places;
+    places.reserve(byId.size() + byLocal.size());
+    std::merge(byId.begin(), byId.end(), byLocal.begin(), byLocal.end(), std::back_inserter(places));
+    return places;
+}
+
+// Every customer's totals from the entries held, debtors first, newest activity first. The entries
+// are grouped by their customer first, so a book of thousands of both costs their sum, not their
+// product.
+Json rebuilt(Json customers, Json entries, const std::string& now)
+{
+    QHash<QString, std::vector<std::size_t>> byOwner;
+    for (std::size_t at = 0; at < entries.size(); ++at)
+        byOwner[textOf(entries[at], "customerId")].push_back(at);
     for (Json& customer : customers) {
         double debt = 0;
         double paid = 0;
         std::optional<QString> newest;
-        for (const Json& entry : entries) {
-            if (!DebtBookService::entryBelongsToCustomer(entry, customer))
-                continue;
+        for (const std::size_t at : entriesOf(customer, byOwner)) {
+            const Json& entry = entries[at];
             const QString type = textOf(entry, "type");
             const double amount = numberOf(entry, "amount").value_or(0.0);
             if (type == u"debt")
@@ -172,20 +223,28 @@ Json rebuilt(Json customers, Json entries)
         customer["updatedAt"] = now;
     }
 
-    std::vector<Json> ordered(customers.begin(), customers.end());
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Json& a, const Json& b) {
-        const bool aOwes = numberOf(a, "balance").value_or(0.0) > 0;
-        const bool bOwes = numberOf(b, "balance").value_or(0.0) > 0;
-        if (aOwes != bOwes)
-            return aOwes;
-        return textOf(a, "lastEntryAt") > textOf(b, "lastEntryAt");
+    // Sorted by keys read once per customer, not once per comparison.
+    struct Place {
+        bool owes;
+        QString lastEntryAt;
+        std::size_t at;
+    };
+    std::vector<Place> order;
+    order.reserve(customers.size());
+    for (std::size_t at = 0; at < customers.size(); ++at)
+        order.push_back({numberOf(customers[at], "balance").value_or(0.0) > 0, textOf(customers[at], "lastEntryAt"), at});
+    std::stable_sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        if (a.owes != b.owes)
+            return a.owes;
+        return a.lastEntryAt > b.lastEntryAt;
     });
 
     Json sorted = Json::array();
     std::int64_t open = 0;
     double totalDebt = 0;
     double totalPaid = 0;
-    for (Json& customer : ordered) {
+    for (const Place& place : order) {
+        Json& customer = customers[place.at];
         if (DebtBookService::remainingAmount(customer) > 0)
             ++open;
         totalDebt += numberOf(customer, "totalDebt").value_or(0.0);
@@ -237,7 +296,11 @@ QCoro::Task<Json> commit(QString userId, Edit edit)
     queue.push_back(std::move(edit.operation));
     std::vector<platform::StringWrite> writes;
     writes.push_back(co_await encodedQueue(userId, std::move(queue)));
-    Json book = rebuilt(std::move(edit.customers), std::move(edit.entries));
+    const bool isLong = edit.customers.size() + edit.entries.size() >= kWorkerFrom;
+    auto rebuild = [customers = std::move(edit.customers), entries = std::move(edit.entries), now = nowText()]() mutable {
+        return rebuilt(std::move(customers), std::move(entries), now);
+    };
+    Json book = co_await onWorkerWhen(isLong, std::move(rebuild));
     writes.push_back(co_await encodedBook(std::move(userId), std::move(book)));
     co_await Platform::preferences().setStringsOffThread(std::move(writes));
     co_return std::move(edit.result);
@@ -486,8 +549,10 @@ QCoro::Task<void> refreshNow(ApiService api, QString userId)
 {
     const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
     Json answer = co_await api.getDebtBookSnapshot();
-    std::function<QCoro::Task<void>()> take = [userId, before, answer] {
-        return takeServiceBook(userId, before, answer);
+    // Held once and handed on: a long book is not copied into the turn and again into its call.
+    auto held = std::make_shared<Json>(std::move(answer));
+    std::function<QCoro::Task<void>()> take = [userId, before, held] {
+        return takeServiceBook(userId, before, std::move(*held));
     };
     co_await inTurn<void>(userId, std::move(take));
 }
@@ -502,8 +567,9 @@ QCoro::Task<void> syncNow(ApiService api, QString userId)
     const StoredRowMark before = StoredRowMark::of(snapshotKey(userId));
     Json answer = co_await api.syncDebtBook(std::move(operations));
     QSet<QString> acknowledged = acknowledgedIds(answer);
-    std::function<QCoro::Task<void>()> settle = [userId, before, acknowledged, answer] {
-        return settleSync(userId, before, acknowledged, answer);
+    auto held = std::make_shared<Json>(std::move(answer));
+    std::function<QCoro::Task<void>()> settle = [userId, before, acknowledged, held] {
+        return settleSync(userId, before, acknowledged, std::move(*held));
     };
     co_await inTurn<void>(userId, std::move(settle));
 }

@@ -116,6 +116,10 @@ public:
     // only), `remainingAmount` on each customer, the summary with `totalRemainingAmount`, and
     // `syncedAt` when stored.
     static DebtBookSnapshot bookFromStored(Json stored);
+    // The object records of the map's list under `key`, moved out of it; none: an empty list.
+    static Json takeObjects(Json& map, const char* key);
+    // How many customers and entries the book holds.
+    static std::size_t recordsOf(const Json& book);
 
     // The lock shared by every instance, keyed by user id.
     static KeyedSerialLock& queueTails();

@@ -19,18 +19,30 @@ double DebtBookService::remainingAmount(const Json& customer)
     return json::toDouble(json::find(customer, "balance")).value_or(0.0);
 }
 
+std::size_t DebtBookService::recordsOf(const Json& book)
+{
+    std::size_t count = 0;
+    for (const char* key : {"customers", "entries"})
+        if (const Json* list = json::find(book, key); list && list->is_array())
+            count += list->size();
+    return count;
+}
+
+Json DebtBookService::takeObjects(Json& map, const char* key)
+{
+    // The map is the caller's own: its list is moved out rather than copied record by record.
+    const Json* list = json::find(map, key);
+    return list ? EncryptedValueCodec::coerceList(std::move(const_cast<Json&>(*list))) : Json::array();
+}
+
 DebtBookSnapshot DebtBookService::bookFromStored(Json stored)
 {
-    const auto objectsOf = [&stored](const char* key) {
-        const Json* list = json::find(stored, key);
-        return list ? EncryptedValueCodec::coerceList(*list) : Json::array();
-    };
     Json book = Json::object();
-    Json customers = objectsOf("customers");
+    Json customers = takeObjects(stored, "customers");
     for (Json& customer : customers)
         customer["remainingAmount"] = remainingAmount(customer);
     book["customers"] = std::move(customers);
-    book["entries"] = objectsOf("entries");
+    book["entries"] = takeObjects(stored, "entries");
     const Json* storedSummary = json::find(stored, "summary");
     Json summary = storedSummary && storedSummary->is_object() ? *storedSummary : Json::object();
     const std::optional<double> remaining = json::toDouble(json::find(summary, "totalRemainingAmount"));

@@ -50,6 +50,18 @@ const QString kLocalPrefix = QStringLiteral("local:");
 
 // ---- rules --------------------------------------------------------------------------------------
 
+bool debtCustomerShown(const Json& customer, const QString& query, DebtCustomerFilter filter)
+{
+    if (!customer.is_object())
+        return false;
+    const bool owes = DebtBookService::remainingAmount(customer) > 0;
+    const bool passes = filter == DebtCustomerFilter::all || (filter == DebtCustomerFilter::debtors && owes)
+                        || (filter == DebtCustomerFilter::settled && !owes);
+    return passes
+           && (query.isEmpty() || UserDisplayName::fromMap(customer).toLower().contains(query)
+               || textOf(customer, "phone").toLower().contains(query));
+}
+
 Json visibleDebtCustomers(const Json& customers, const QString& search, DebtCustomerFilter filter)
 {
     const QString query = search.trimmed().toLower();
@@ -57,14 +69,7 @@ Json visibleDebtCustomers(const Json& customers, const QString& search, DebtCust
     if (!customers.is_array())
         return visible;
     for (const Json& customer : customers) {
-        if (!customer.is_object())
-            continue;
-        const bool found = query.isEmpty() || UserDisplayName::fromMap(customer).toLower().contains(query)
-                           || textOf(customer, "phone").toLower().contains(query);
-        const bool owes = DebtBookService::remainingAmount(customer) > 0;
-        const bool passes = filter == DebtCustomerFilter::all || (filter == DebtCustomerFilter::debtors && owes)
-                            || (filter == DebtCustomerFilter::settled && !owes);
-        if (found && passes)
+        if (debtCustomerShown(customer, query, filter))
             visible.push_back(customer);
     }
     return visible;
@@ -620,7 +625,24 @@ ListRow DebtCustomerList::row(const Json& customer, const DebtCustomerCardTexts&
 
 void DebtCustomerList::show(QList<ListRow> rows, const QString& search, DebtCustomerFilter filter, const QString& emptyText)
 {
+    narrow(search, filter);
+    list->setRows(std::move(rows));
+    showEmpty(emptyText);
+}
+
+void DebtCustomerList::narrow(const QString& search, DebtCustomerFilter filter, const QString& emptyText)
+{
+    narrow(search, filter);
+    showEmpty(emptyText);
+}
+
+void DebtCustomerList::narrow(const QString& search, DebtCustomerFilter filter)
+{
     list->filter()->setQuery(search.trimmed().toLower());
+    // A rule set again looks at every row again: only a new filter is set.
+    if (ruled == filter)
+        return;
+    ruled = filter;
     // The remaining amount is the third cell's sort key.
     if (filter == DebtCustomerFilter::all)
         list->filter()->setRule({});
@@ -628,7 +650,10 @@ void DebtCustomerList::show(QList<ListRow> rows, const QString& search, DebtCust
         list->filter()->setRule([filter](const ListRow& row) {
             return (row.cells.value(2).sortKey.toDouble() > 0) == (filter == DebtCustomerFilter::debtors);
         });
-    list->setRows(std::move(rows));
+}
+
+void DebtCustomerList::showEmpty(const QString& emptyText)
+{
     const bool none = list->shownCount() == 0;
     setDebtMessageText(empty, emptyText);
     empty->setVisible(none);

@@ -36,6 +36,8 @@ enum class DebtCustomerFilter { all, debtors, settled };
 // The customers, in the given order, whose display name or phone contains the trimmed,
 // lower-cased search text and who pass the filter (debtors: still owing; settled: not).
 Json visibleDebtCustomers(const Json& customers, const QString& search, DebtCustomerFilter filter);
+// Whether one customer is among them, `query` already trimmed and lower-cased.
+bool debtCustomerShown(const Json& customer, const QString& query, DebtCustomerFilter filter);
 
 // Whether a queued operation refers to the customer or to one of its entries.
 bool debtCustomerHasPendingChanges(const Json& customer, const Json& operations);
@@ -195,6 +197,14 @@ struct DebtCustomerList {
     // Shows `rows`, narrowed to those the search and the filter leave; with none left, the message
     // card with `emptyText`.
     void show(QList<ListRow> rows, const QString& search, DebtCustomerFilter filter, const QString& emptyText);
+    // The same over the rows the list already holds.
+    void narrow(const QString& search, DebtCustomerFilter filter, const QString& emptyText);
+
+private:
+    void narrow(const QString& search, DebtCustomerFilter filter);
+    void showEmpty(const QString& emptyText);
+    // The filter the list's rule was last set for.
+    std::optional<DebtCustomerFilter> ruled;
 };
 // The list under what `page` shows above it, taking the rest of it; its message card named
 // `emptyName`, a click or Enter on a customer runs `open`.

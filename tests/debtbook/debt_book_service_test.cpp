@@ -380,6 +380,36 @@ TEST_F(DebtBookServiceTest, RebuildRecomputesTotalsOrderAndTimes)
     EXPECT_EQ(book()["summary"]["customersCount"], 2);
 }
 
+// A customer's entries count whether they name it by its id or by its local reference (entries
+// made before the service gave it one), in a short book and in one long enough to be rebuilt apart.
+TEST_F(DebtBookServiceTest, RebuildCountsEntriesByEitherNameInShortAndLongBooks)
+{
+    for (const int others : {0, 800}) {
+        SCOPED_TRACE(others);
+        Json book0 = serviceBook();
+        book0["entries"].push_back(Json{{"id", "local:e1"}, {"clientRef", "e1"}, {"customerId", "local:c17"}, {"type", "payment"},
+                                        {"amount", 40}, {"occurredAt", "2025-03-02T10:00:00.000"}});
+        for (int n = 0; n < others; ++n)
+            book0["customers"].push_back(Json{{"id", 1000 + n}, {"fullName", "Other " + std::to_string(n)}, {"balance", 0}});
+        putBook(book0);
+        await(service.addEntryLocally(kUser, QStringLiteral("17"), QStringLiteral("debt"), {}, 15));
+        const Json sara = customer(QStringLiteral("17"));
+        EXPECT_EQ(sara["totalDebt"], 115.0);
+        EXPECT_EQ(sara["totalPaid"], 40.0);
+        EXPECT_EQ(sara["remainingAmount"], 75.0);
+        EXPECT_EQ(sara["lastEntryAt"], kNowText);
+        const Json after = book();
+        ASSERT_EQ(after["customers"].size(), size_t(2 + others));
+        // Sara still owes and leads; the others keep the book's order after Omar.
+        EXPECT_EQ(text(after["customers"][0], "fullName"), "Sara");
+        EXPECT_EQ(text(after["customers"][1], "fullName"), "Omar");
+        if (others > 0) {
+            EXPECT_EQ(text(after["customers"][others + 1], "fullName"), "Other " + QString::number(others - 1));
+        }
+        EXPECT_EQ(after["summary"]["totalDebt"], 115.0);
+    }
+}
+
 TEST_F(DebtBookServiceTest, UnknownReferencesFailWithTheArabicMessageAndStoreNothing)
 {
     Json seeded = serviceBook();
