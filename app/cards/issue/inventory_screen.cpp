@@ -5,6 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/base/slices.h"
 #include "app/cards/issue/inventory_card_rows.h"
 #include "app/cards/issue/inventory_followup_panel.h"
 #include "app/cards/issue/inventory_rules.h"
@@ -537,18 +538,24 @@ void InventoryScreen::fillCards(const AppLocalizer& texts)
     const bool sameWords = madeFrom && madeFrom->language == now.language;
     const QSet<QString> revealedBefore = sameWords ? QSet<QString>(madeFrom->revealed.cbegin(), madeFrom->revealed.cend()) : QSet<QString>();
     const QList<ListRow>& shown = cards->model()->rows();
-    inventory_rows::CardRows make(texts);
-    QList<ListRow> rows;
-    rows.reserve(state.cards.size());
-    for (qsizetype i = 0; i < state.cards.size(); ++i) {
-        const VirtualCard& card = state.cards[i];
-        const bool isRevealed = revealed.contains(card.barcode);
-        if (sameWords && i < madeFrom->cards.size() && i < shown.size() && madeFrom->cards[i] == card &&
-            revealedBefore.contains(card.barcode) == isRevealed)
-            rows.append(shown[i]);
-        else
-            rows.append(make.row(card, isRevealed));
-    }
+    const QList<VirtualCard>& cardsNow = state.cards;
+    const QList<VirtualCard> none;
+    const QList<VirtualCard>& cardsBefore = sameWords ? std::as_const(madeFrom)->cards : none;
+    QList<ListRow> rows(cardsNow.size());
+    ListRow* out = rows.data();
+    // Wording thousands of cards is most of the list's first showing, and it only reads: a few
+    // slices at once, each with the words it looks up once of its own.
+    runInSlices(std::size_t(cardsNow.size()), 256, [&](std::size_t from, std::size_t to) {
+        inventory_rows::CardRows make(texts);
+        for (qsizetype i = qsizetype(from); i < qsizetype(to); ++i) {
+            const VirtualCard& card = cardsNow[i];
+            const bool isRevealed = revealed.contains(card.barcode);
+            if (i < cardsBefore.size() && i < shown.size() && cardsBefore[i] == card && revealedBefore.contains(card.barcode) == isRevealed)
+                out[i] = shown[i];
+            else
+                out[i] = make.row(card, isRevealed);
+        }
+    });
     cards->setRows(std::move(rows));
     madeFrom = std::move(now);
 }
