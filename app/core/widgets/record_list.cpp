@@ -542,6 +542,17 @@ protected:
         View::updateGeometries();
         keepRoom();
     }
+    // A page is put together by moving its parts into one another, and every move restyles the
+    // views inside: the views lay their rows out once after the last of them, not over every row
+    // at each one (the scroll modes are the list's own, so nothing else of the item view's answer
+    // is wanted).
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleChange)
+            return View::event(event);
+        View::scheduleDelayedItemsLayout();
+        return QAbstractScrollArea::event(event);
+    }
 
 private:
     void keepRoom()
