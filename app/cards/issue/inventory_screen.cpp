@@ -403,6 +403,12 @@ void InventoryScreen::rebuild()
         page->setBody(locked);
         return;
     }
+    // A list page shown again as a list page keeps its list where it is: moved into a new page, the
+    // list and its views would be styled and laid out anew over all their rows.
+    if (!busy && listBody && page->body() == listBody && listContent && cards && cards->parentWidget() == listContent) {
+        fillRows(texts);
+        return;
+    }
     // The keyboard stays on the row it was on while the page around the list is drawn again.
     QWidget* focused = QApplication::focusWidget();
     const QPointer<QWidget> keepFocus(cards && cards->isAncestorOf(focused) ? focused : nullptr);
@@ -416,6 +422,7 @@ void InventoryScreen::rebuild()
     if (overlay)
         overlay->raise();
     page->setBody(body);
+    listBody = overlay || !cards ? nullptr : body;
     if (keepFocus && keepFocus->isVisible())
         keepFocus->setFocus(Qt::OtherFocusReason);
 }
@@ -426,19 +433,8 @@ QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
     content->setObjectName(QStringLiteral("inventoryList"));
     auto* column = new QVBoxLayout(content);
     column->setSpacing(12);
-    bool listed = false;
-    for (const inventory_rules::Row& row : inventory_rules::listRows(state)) {
-        if (row.kind != RowKind::card) {
-            column->addWidget(buildRow(texts, int(row.kind)));
-        } else if (!listed) {
-            column->addWidget(cardListIn(content, texts), 1);
-            listed = true;
-        }
-    }
-    if (!listed) {
-        retirePage(cards);
-        column->addStretch(1);
-    }
+    listContent = content;
+    fillRows(texts);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -447,6 +443,31 @@ QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
     auto* container = new ResponsiveScaffoldContainer(scroll, 1200, QMargins(24, 24, 24, 24), true);
     container->setPaddingInsideScrollArea(true);
     return container;
+}
+
+void InventoryScreen::fillRows(const AppLocalizer& texts)
+{
+    auto* column = static_cast<QVBoxLayout*>(listContent->layout());
+    // What stood around the list goes; the list itself stays in its place.
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget(); widget && widget != cards)
+            retirePage(widget);
+        delete item;
+    }
+    bool listed = false;
+    for (const inventory_rules::Row& row : inventory_rules::listRows(state)) {
+        if (row.kind != RowKind::card) {
+            column->addWidget(buildRow(texts, int(row.kind)));
+        } else if (!listed) {
+            column->addWidget(cardListIn(listContent, texts), 1);
+            listed = true;
+        }
+    }
+    if (!listed) {
+        retirePage(cards);
+        listBody = nullptr;
+        column->addStretch(1);
+    }
 }
 
 QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind)
