@@ -5,6 +5,7 @@
 #include "app/auth/auth_service.h"
 #include "app/signin/transfer_security_service.h"
 #include "app/base/async.h"
+#include "app/base/slices.h"
 #include "app/cards/issue/inventory_card_rows.h"
 #include "app/cards/issue/inventory_followup_panel.h"
 #include "app/cards/issue/inventory_rules.h"
@@ -402,6 +403,12 @@ void InventoryScreen::rebuild()
         page->setBody(locked);
         return;
     }
+    // A list page shown again as a list page keeps its list where it is: moved into a new page, the
+    // list and its views would be styled and laid out anew over all their rows.
+    if (!busy && listBody && page->body() == listBody && listContent && cards && cards->parentWidget() == listContent) {
+        fillRows(texts);
+        return;
+    }
     // The keyboard stays on the row it was on while the page around the list is drawn again.
     QWidget* focused = QApplication::focusWidget();
     const QPointer<QWidget> keepFocus(cards && cards->isAncestorOf(focused) ? focused : nullptr);
@@ -415,6 +422,7 @@ void InventoryScreen::rebuild()
     if (overlay)
         overlay->raise();
     page->setBody(body);
+    listBody = overlay || !cards ? nullptr : body;
     if (keepFocus && keepFocus->isVisible())
         keepFocus->setFocus(Qt::OtherFocusReason);
 }
@@ -425,19 +433,8 @@ QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
     content->setObjectName(QStringLiteral("inventoryList"));
     auto* column = new QVBoxLayout(content);
     column->setSpacing(12);
-    bool listed = false;
-    for (const inventory_rules::Row& row : inventory_rules::listRows(state)) {
-        if (row.kind != RowKind::card) {
-            column->addWidget(buildRow(texts, int(row.kind)));
-        } else if (!listed) {
-            column->addWidget(cardListIn(content, texts), 1);
-            listed = true;
-        }
-    }
-    if (!listed) {
-        retirePage(cards);
-        column->addStretch(1);
-    }
+    listContent = content;
+    fillRows(texts);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -446,6 +443,31 @@ QWidget* InventoryScreen::buildList(const AppLocalizer& texts)
     auto* container = new ResponsiveScaffoldContainer(scroll, 1200, QMargins(24, 24, 24, 24), true);
     container->setPaddingInsideScrollArea(true);
     return container;
+}
+
+void InventoryScreen::fillRows(const AppLocalizer& texts)
+{
+    auto* column = static_cast<QVBoxLayout*>(listContent->layout());
+    // What stood around the list goes; the list itself stays in its place.
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget(); widget && widget != cards)
+            retirePage(widget);
+        delete item;
+    }
+    bool listed = false;
+    for (const inventory_rules::Row& row : inventory_rules::listRows(state)) {
+        if (row.kind != RowKind::card) {
+            column->addWidget(buildRow(texts, int(row.kind)));
+        } else if (!listed) {
+            column->addWidget(cardListIn(listContent, texts), 1);
+            listed = true;
+        }
+    }
+    if (!listed) {
+        retirePage(cards);
+        listBody = nullptr;
+        column->addStretch(1);
+    }
 }
 
 QWidget* InventoryScreen::buildRow(const AppLocalizer& texts, int kind)
@@ -537,18 +559,24 @@ void InventoryScreen::fillCards(const AppLocalizer& texts)
     const bool sameWords = madeFrom && madeFrom->language == now.language;
     const QSet<QString> revealedBefore = sameWords ? QSet<QString>(madeFrom->revealed.cbegin(), madeFrom->revealed.cend()) : QSet<QString>();
     const QList<ListRow>& shown = cards->model()->rows();
-    inventory_rows::CardRows make(texts);
-    QList<ListRow> rows;
-    rows.reserve(state.cards.size());
-    for (qsizetype i = 0; i < state.cards.size(); ++i) {
-        const VirtualCard& card = state.cards[i];
-        const bool isRevealed = revealed.contains(card.barcode);
-        if (sameWords && i < madeFrom->cards.size() && i < shown.size() && madeFrom->cards[i] == card &&
-            revealedBefore.contains(card.barcode) == isRevealed)
-            rows.append(shown[i]);
-        else
-            rows.append(make.row(card, isRevealed));
-    }
+    const QList<VirtualCard>& cardsNow = state.cards;
+    const QList<VirtualCard> none;
+    const QList<VirtualCard>& cardsBefore = sameWords ? std::as_const(madeFrom)->cards : none;
+    QList<ListRow> rows(cardsNow.size());
+    ListRow* out = rows.data();
+    // Wording thousands of cards is most of the list's first showing, and it only reads: a few
+    // slices at once, each with the words it looks up once of its own.
+    runInSlices(std::size_t(cardsNow.size()), 256, [&](std::size_t from, std::size_t to) {
+        inventory_rows::CardRows make(texts);
+        for (qsizetype i = qsizetype(from); i < qsizetype(to); ++i) {
+            const VirtualCard& card = cardsNow[i];
+            const bool isRevealed = revealed.contains(card.barcode);
+            if (i < cardsBefore.size() && i < shown.size() && cardsBefore[i] == card && revealedBefore.contains(card.barcode) == isRevealed)
+                out[i] = shown[i];
+            else
+                out[i] = make.row(card, isRevealed);
+        }
+    });
     cards->setRows(std::move(rows));
     madeFrom = std::move(now);
 }

@@ -71,6 +71,8 @@ private:
     void rebuild();
     QWidget* buildList(const AppLocalizer& texts);
     QWidget* buildRow(const AppLocalizer& texts, int kind);
+    // The rows of the list page, the list among them, into the page's list widget.
+    void fillRows(const AppLocalizer& texts);
     // The list of the cards, kept across redraws of the page; its rows are made again only when
     // the cards, what was revealed, the rights or the language changed.
     RecordList* cardListIn(QWidget* parent, const AppLocalizer& texts);
@@ -119,6 +121,10 @@ private:
     QString busyMessage;
     QPointer<QDialog> toolsSheet;
     QPointer<RecordList> cards;
+    // The page body the list was last shown in, and the widget the list and the rows around it
+    // stand in; none while the page shows something else.
+    QPointer<QWidget> listBody;
+    QPointer<QWidget> listContent;
     // What the shown rows were made from.
     struct MadeFrom {
         QList<VirtualCard> cards;

@@ -25,6 +25,30 @@ public:
     template <typename Records, typename IdOf, typename Make>
     QList<ListRow> rowsOf(const Records& records, IdOf idOf, Make make, const RecordListModel& shown)
     {
+        return build(records, idOf, make, shown, false);
+    }
+    // As rowsOf, with the new and changed rows made a few slices at once: the wording of thousands
+    // of records is most of a list's first showing. For a `make` that only reads what it shares;
+    // each slice works with a copy of its own (what it keeps between rows, such as texts already
+    // worded, is then the slice's own).
+    template <typename Records, typename IdOf, typename Make>
+    QList<ListRow> rowsOfInSlices(const Records& records, IdOf idOf, Make make, const RecordListModel& shown)
+    {
+        return build(records, idOf, make, shown, true);
+    }
+    // The record the row of `id` was made from; null when there is none.
+    const Json* recordOf(const QString& id) const
+    {
+        const auto found = made.constFind(id);
+        return found == made.constEnd() ? nullptr : &*found;
+    }
+    // What the rows say changed for every record (the language, the user's rights): all are made anew.
+    void forget() { made.clear(); }
+
+private:
+    template <typename Records, typename IdOf, typename Make>
+    QList<ListRow> build(const Records& records, IdOf idOf, Make& make, const RecordListModel& shown, bool inSlices)
+    {
         std::vector<const Json*> all;
         QStringList ids;
         for (const Json& record : records) {
@@ -46,35 +70,41 @@ public:
                 }
             });
         }
-        QList<ListRow> rows;
-        rows.reserve(qsizetype(all.size()));
-        QSet<QString> seen;
-        seen.reserve(qsizetype(all.size()));
+        QList<ListRow> rows(qsizetype(all.size()));
+        // The records whose rows are made anew, by their place.
+        std::vector<std::size_t> fresh;
         for (std::size_t i = 0; i < all.size(); ++i) {
-            const QString& id = ids[qsizetype(i)];
-            seen.insert(id);
-            const int at = same[i] ? shown.rowOf(id) : -1;
-            if (at >= 0) {
-                rows.append(shown.rows()[at]);
-                continue;
-            }
-            made.insert(id, *all[i]);
-            rows.append(make(*all[i]));
+            const int at = same[i] ? shown.rowOf(ids[qsizetype(i)]) : -1;
+            if (at >= 0)
+                rows[qsizetype(i)] = shown.rows()[at];
+            else
+                fresh.push_back(i);
         }
+        // Their records are kept as copies: taken where the rows are made, kept here after.
+        std::vector<Json> kept(fresh.size());
+        ListRow* out = rows.data();
+        if (inSlices) {
+            runInSlices(fresh.size(), 128, [&](std::size_t from, std::size_t to) {
+                Make own = make;
+                for (std::size_t k = from; k < to; ++k) {
+                    kept[k] = *all[fresh[k]];
+                    out[fresh[k]] = own(*all[fresh[k]]);
+                }
+            });
+        } else {
+            for (std::size_t k = 0; k < fresh.size(); ++k) {
+                kept[k] = *all[fresh[k]];
+                out[fresh[k]] = make(*all[fresh[k]]);
+            }
+        }
+        for (std::size_t k = 0; k < fresh.size(); ++k)
+            made.insert(ids[qsizetype(fresh[k])], std::move(kept[k]));
+        const QSet<QString> seen(ids.cbegin(), ids.cend());
         if (made.size() != seen.size())
             made.removeIf([&](const auto& entry) { return !seen.contains(entry.key()); });
         return rows;
     }
-    // The record the row of `id` was made from; null when there is none.
-    const Json* recordOf(const QString& id) const
-    {
-        const auto found = made.constFind(id);
-        return found == made.constEnd() ? nullptr : &*found;
-    }
-    // What the rows say changed for every record (the language, the user's rights): all are made anew.
-    void forget() { made.clear(); }
 
-private:
     QHash<QString, Json> made;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -395,23 +397,24 @@ public:
         painter->setLayoutDirection(direction);
         const QRect frame = cardRect(option.rect);
         const bool selected = option.state & QStyle::State_Selected;
-        painter->setPen(QPen(selected ? AppTheme::primaryTeal : (card.border.isValid() ? card.border : AppTheme::line), selected ? 2 : 1));
-        painter->setBrush(Qt::white);
-        painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(frame.topLeft(), framed(frame.size(), selected ? AppTheme::primaryTeal : (card.border.isValid() ? card.border : AppTheme::line),
+                                                    selected ? 2 : 1, ratio));
+        // The icons from the icon set's kept pictures: a card drawn redraws none of their shapes.
+        const auto icon = [&](const QRect& place, const QString& name, const QColor& color) {
+            painter->drawPixmap(place, icons().pixmap(name, place.size(), color, direction, ratio));
+        };
         QRect inner = frame.adjusted(14, 14, -14, -14);
         if (!card.icon.isEmpty()) {
-            const QRect icon = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignTop, QSize(26, 26), inner);
-            icons().paint(*painter, icon, card.icon, AppTheme::primaryTeal, direction);
+            icon(QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignTop, QSize(26, 26), inner), card.icon, AppTheme::primaryTeal);
             inner = QStyle::visualRect(direction, inner, inner.adjusted(26 + 12, 0, 0, 0));
         }
         if (withActions) {
-            const QRect action = actionRect(option.rect, direction);
-            icons().paint(*painter, action.adjusted(8, 8, -8, -8), "more-vert"_icon, AppTheme::ink, direction);
+            icon(actionRect(option.rect, direction).adjusted(8, 8, -8, -8), "more-vert"_icon, AppTheme::ink);
             inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kActionHeight + 4), 0));
         }
         if (!card.mark.isEmpty()) {
-            const QRect mark = QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignVCenter, QSize(kIconSize, kIconSize), inner);
-            icons().paint(*painter, mark, card.mark, AppTheme::mutedText, direction);
+            icon(QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignVCenter, QSize(kIconSize, kIconSize), inner), card.mark, AppTheme::mutedText);
             inner = QStyle::visualRect(direction, inner, inner.adjusted(0, 0, -(kIconSize + 10), 0));
         }
         QRect texts = inner;
@@ -427,21 +430,21 @@ public:
         }
         const QFont title = boldFont(AppTheme::body().size);
         const int titleSpacing = QFontMetrics(title).lineSpacing();
+        const QFont muted = AppTheme::mutedLabel().font();
+        const QFontMetrics mutedMetrics(muted);
+        const Drawn& shown = shortened(row, card, texts.width(), title, muted);
         int top = texts.top();
         painter->setFont(title);
         painter->setPen(AppTheme::ink);
-        for (const QString& line : wrapLines(card.title, title, texts.width(), kCardTitleLines)) {
+        for (const QString& line : shown.title) {
             drawLine(painter, QRect(texts.left(), top, texts.width(), titleSpacing), direction, line);
             top += titleSpacing;
         }
-        const QFont muted = AppTheme::mutedLabel().font();
-        const QFontMetrics mutedMetrics(muted);
         painter->setFont(muted);
         painter->setPen(AppTheme::mutedText);
-        for (const QString& line : card.lines) {
+        for (const QString& line : shown.lines) {
             top += 2;
-            drawLine(painter, QRect(texts.left(), top, texts.width(), mutedMetrics.lineSpacing()), direction,
-                     mutedMetrics.elidedText(line, Qt::ElideRight, texts.width()));
+            drawLine(painter, QRect(texts.left(), top, texts.width(), mutedMetrics.lineSpacing()), direction, line);
             top += mutedMetrics.lineSpacing();
         }
         if (!card.chip.isEmpty())
@@ -465,7 +468,59 @@ public:
     }
 
 private:
+    // A card's texts as shortened to a width, kept for the cards lately drawn: a card drawn again
+    // (the view scrolled on a little, the keyboard moved) breaks and shortens none of its texts anew.
+    struct Drawn {
+        QStringList title;
+        QStringList lines;
+    };
+    const Drawn& shortened(int row, const ListCard& card, int width, const QFont& title, const QFont& muted) const
+    {
+        const QString& id = source->rows()[row].id;
+        const QString fonts = title.key() + QLatin1Char('|') + muted.key();
+        if (Kept* found = kept.object(id); found && found->width == width && found->title == card.title && found->lines == card.lines &&
+                                             found->fonts == fonts)
+            return found->drawn;
+        auto* made = new Kept{card.title, card.lines, width, fonts, {}};
+        made->drawn.title = wrapLines(card.title, title, width, kCardTitleLines);
+        const QFontMetrics metrics(muted);
+        for (const QString& line : card.lines)
+            made->drawn.lines.append(metrics.elidedText(line, Qt::ElideRight, width));
+        kept.insert(id, made);
+        return made->drawn;
+    }
+    // The card's frame, drawn once for each size and border: every card of a list is of one size.
+    QPixmap framed(const QSize& size, const QColor& border, int width, qreal ratio) const
+    {
+        const QString key = QStringLiteral("%1x%2|%3|%4|%5").arg(size.width()).arg(size.height()).arg(border.name(QColor::HexArgb)).arg(width).arg(ratio);
+        if (const auto found = frames.constFind(key); found != frames.constEnd())
+            return *found;
+        if (frames.size() >= 16)
+            frames.clear();
+        QPixmap picture(size * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(border, width));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(QPointF(), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.end();
+        frames.insert(key, picture);
+        return picture;
+    }
+
+    struct Kept {
+        QString title;
+        QStringList lines;
+        int width = 0;
+        QString fonts;
+        Drawn drawn;
+    };
     RecordListModel* source;
+    // About a few screens of cards.
+    mutable QCache<QString, Kept> kept{256};
+    mutable QHash<QString, QPixmap> frames;
 };
 
 // The views, with room under their rows for a floating button (the margins are the view's own
@@ -486,6 +541,17 @@ protected:
     {
         View::updateGeometries();
         keepRoom();
+    }
+    // A page is put together by moving its parts into one another, and every move restyles the
+    // views inside: the views lay their rows out once after the last of them, not over every row
+    // at each one (the scroll modes are the list's own, so nothing else of the item view's answer
+    // is wanted).
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleChange)
+            return View::event(event);
+        View::scheduleDelayedItemsLayout();
+        return QAbstractScrollArea::event(event);
     }
 
 private:

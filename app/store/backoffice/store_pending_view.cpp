@@ -189,16 +189,19 @@ RecordList* StoreManagementScreen::pendingOperationsList(std::function<void()> r
     if (pendingRowsLanguage != language)
         pendingRowsMade.forget();
     pendingRowsLanguage = language;
-    const Json operations = StoreLocalRules::list(pending);
+    // Read in place (the rows skip what is not an operation): a copy of a long queue costs more
+    // than the rest of a refresh that changes nothing.
+    static const Json none = Json::array();
+    const Json& operations = pending.is_array() ? pending : none;
     int position = 0;
     const auto idOf = [&position](const Json& operation) {
         const QString id = textOf(operation, "opId");
         ++position;
         return id.isEmpty() ? QStringLiteral("#%1").arg(position) : id;
     };
-    // A queue that cannot be sent holds the same error many times over: each is worded once.
-    QHash<QString, QString> errors;
-    pendingList->setRows(pendingRowsMade.rowsOf(operations, idOf, [&](const Json& operation) {
+    // A queue that cannot be sent holds the same error many times over: each is worded once (in
+    // each slice the rows are made in).
+    pendingList->setRows(pendingRowsMade.rowsOfInSlices(operations, idOf, [&texts, &position, errors = QHash<QString, QString>()](const Json& operation) mutable {
         ListRow row;
         row.id = textOf(operation, "opId");
         if (row.id.isEmpty())

@@ -1,6 +1,7 @@
 // The one list of the design system: what a refresh of its rows emits, what it keeps, and what a
 // user reaches with the keyboard and the pointer at 10,000 rows.
 #include "app/core/widgets/record_list.h"
+#include "app/core/widgets/made_rows.h"
 
 #include "app/core/app_theme.h"
 
@@ -19,6 +20,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace pelvora {
 namespace {
@@ -148,6 +151,50 @@ TEST(RecordListModel, KeepsTheNewRecordOfAnUnchangedRow)
     model.setRows(second);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(model.rows()[0].record["notes"], "new");
+}
+
+// Rows made in slices are the rows made in turn: an unchanged record keeps its row without being
+// worded again, a changed one is worded anew, and a record gone is forgotten.
+TEST(MadeRows, RowsMadeInSlicesAreTheRowsMadeInTurn)
+{
+    const auto records = [](int count, int changed) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back({{"id", QStringLiteral("r%1").arg(i).toStdString()},
+                            {"name", (i == changed ? QStringLiteral("changed") : QStringLiteral("name %1").arg(i)).toStdString()}});
+        return list;
+    };
+    const auto text = [](const Json& record, const char* key) { return QString::fromStdString(record.at(key).get<std::string>()); };
+    for (const bool inSlices : {false, true}) {
+        SCOPED_TRACE(inSlices ? "in slices" : "in turn");
+        MadeRows made;
+        RecordListModel model;
+        model.setColumns({{QStringLiteral("Name"), CellKind::Name}});
+        std::atomic<int> worded{0};
+        const auto idOf = [&](const Json& record) { return text(record, "id"); };
+        const auto make = [&](const Json& record) {
+            ++worded;
+            ListRow row;
+            row.id = text(record, "id");
+            row.cells = {ListCell(text(record, "name"))};
+            return row;
+        };
+        const auto rowsOf = [&](const Json& list) {
+            return inSlices ? made.rowsOfInSlices(list, idOf, make, model) : made.rowsOf(list, idOf, make, model);
+        };
+        model.setRows(rowsOf(records(3000, -1)));
+        EXPECT_EQ(worded, 3000);
+        // One record changed and the last one gone.
+        model.setRows(rowsOf(records(2999, 1234)));
+        EXPECT_EQ(worded, 3001);
+        ASSERT_EQ(model.rows().size(), 2999);
+        EXPECT_EQ(model.rows()[0].cells[0].text, QStringLiteral("name 0"));
+        EXPECT_EQ(model.rows()[1234].cells[0].text, QStringLiteral("changed"));
+        EXPECT_EQ(model.rows()[2998].id, QStringLiteral("r2998"));
+        EXPECT_EQ(made.recordOf(QStringLiteral("r2999")), nullptr);
+        ASSERT_NE(made.recordOf(QStringLiteral("r1234")), nullptr);
+        EXPECT_EQ(made.recordOf(QStringLiteral("r1234"))->at("name"), "changed");
+    }
 }
 
 struct ShownList {
