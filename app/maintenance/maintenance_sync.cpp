@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 
 namespace pelvora {
 
@@ -155,40 +156,66 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         const std::optional<StoredRowMark> before =
             user ? std::optional<StoredRowMark>(MaintenanceOrders::confirmedMark(*user)) : std::nullopt;
         Json section = co_await client->getMaintenanceSnapshot(searchText, status);
-        // A filtered list is shown only: caching it would hide the other orders offline. A refused
-        // write (a full disk, a keyring that does not answer) leaves the fetched section on show
-        // and is told; the older local copy is no answer to it.
-        bool copySaved = true;
-        if (user && searchText.trimmed().isEmpty() && status.isEmpty()) {
-            try {
-                // The copy kept is made on a worker: thousands of orders hold the window a while.
-                const auto copy = [&section] { return section; };
-                Json cached = co_await onWorkerThread(copy);
-                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, std::move(cached), before);
-            } catch (...) {
-                copySaved = false;
-            }
-            // The store's write ends in a stretch of work of its own: the window turns once before
-            // the orders are drawn, so that the two are two short holds rather than one long one.
-            co_await nextTurn();
-        }
+        // A filtered list is shown only: caching it would hide the other orders offline.
+        const bool keepCopy = user && searchText.trimmed().isEmpty() && status.isEmpty();
+        // The copy kept is made on a worker while the rows are made on another: thousands of
+        // orders. Both only read the section; it is not moved until the copy is in hand.
+        const auto copy = [&section] { return section; };
+        std::optional<QCoro::Task<Json>> copying;
+        if (keepCopy)
+            copying.emplace(onWorkerThread(copy));
+        std::exception_ptr pendingFailure;
         Json operations = Json::array();
-        if (user)
-            operations = co_await store.getPendingOperations(*user);
+        try {
+            if (user)
+                operations = co_await store.getPendingOperations(*user);
+            if (self)
+                co_await prepareRows(section);
+        } catch (...) {
+            pendingFailure = std::current_exception();
+        }
+        Json cached;
+        bool copyMade = copying.has_value();
+        try {
+            if (copying)
+                cached = co_await std::move(*copying);
+        } catch (...) {
+            copyMade = false;
+        }
+        if (pendingFailure)
+            std::rethrow_exception(pendingFailure);
         if (!self)
             co_return;
-        co_await prepareRows(section);
-        if (!self)
-            co_return;
+        // The fetched orders are drawn before they are stored: a crash in between loses only what
+        // the service still holds, and the queued operations are not touched by either.
         // The section shown before is freed on a worker and its memory given back: thousands of
         // orders take the window a while.
         releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
         loading = false;
         offline = false;
         localUnavailable = false;
-        localCopyUnsaved = !copySaved;
         pending = maintenancePending(operations);
         scheduleSyncRetry();
+        if (!keepCopy) {
+            localCopyUnsaved = false;
+            co_return;
+        }
+        render();
+        // The window paints the rows before the store's write takes its own stretch of work.
+        co_await nextTurn();
+        // A refused write (a full disk, a keyring that does not answer) leaves the fetched section
+        // on show and is told; the older local copy is no answer to it. The write is finished even
+        // when the screen has gone meanwhile.
+        bool copySaved = copyMade;
+        try {
+            if (copyMade)
+                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, std::move(cached), before);
+        } catch (...) {
+            copySaved = false;
+        }
+        if (!self)
+            co_return;
+        localCopyUnsaved = !copySaved;
         co_return;
     } catch (...) {
         failure = std::current_exception();
