@@ -63,22 +63,33 @@ QCoro::Task<void> MaintenanceManagementScreen::start()
     const std::optional<QString> id = user ? json::qtext(json::find(*user, "id")) : std::nullopt;
     userId = id && !id->isEmpty() ? id : std::nullopt;
     actorName = user ? actorNameOf(*user) : QString();
-    if (userId) {
-        const StoreManagementService store;
+    if (!userId) {
+        co_await load();
+        co_return;
+    }
+    // The load starts at once and the device's saved copy is read and drawn while it waits on the
+    // service; the copy is drawn only while the load has shown nothing of its own.
+    QCoro::Task<void> loaded = load();
+    const StoreManagementService store;
+    std::exception_ptr failure;
+    try {
         const StoreManagementService::LocalView view = co_await store.getLocalView(*userId);
         Json local = MaintenanceOrders::sectionOf(view.snapshot);
-        if (!self)
-            co_return;
-        if (!local.empty()) {
-            co_await prepareRows(local);
-            if (!self)
-                co_return;
-            shown = std::move(local);
-            loading = false;
-            render();
+        if (self && !loadShown && !local.empty()) {
+            PreparedRows made = co_await prepareRows(local);
+            if (self && !loadShown) {
+                preparedRows = std::move(made);
+                shown = std::move(local);
+                loading = false;
+                render();
+            }
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_await load();
+    co_await std::move(loaded);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> MaintenanceManagementScreen::load()
@@ -166,11 +177,12 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
             copying.emplace(onWorkerThread(copy));
         std::exception_ptr pendingFailure;
         Json operations = Json::array();
+        PreparedRows made;
         try {
             if (user)
                 operations = co_await store.getPendingOperations(*user);
             if (self)
-                co_await prepareRows(section);
+                made = co_await prepareRows(section);
         } catch (...) {
             pendingFailure = std::current_exception();
         }
@@ -190,7 +202,9 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         // the service still holds, and the queued operations are not touched by either.
         // The section shown before is freed on a worker and its memory given back: thousands of
         // orders take the window a while.
+        preparedRows = std::move(made);
         releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
+        loadShown = true;
         loading = false;
         offline = false;
         localUnavailable = false;
@@ -236,8 +250,10 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     localCopyUnsaved = false;
     loading = false;
     const bool nothingLocal = local.empty();
-    if (!nothingLocal)
+    if (!nothingLocal) {
         shown = std::move(local);
+        loadShown = true;
+    }
     offline = true;
     pending = maintenancePending(operations);
     error = nothingLocal ? std::optional<ErrorValue>(ErrorValue(failure)) : std::nullopt;
