@@ -196,29 +196,30 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         }
         if (pendingFailure)
             std::rethrow_exception(pendingFailure);
-        if (!self)
-            co_return;
         // The fetched orders are drawn before they are stored: a crash in between loses only what
         // the service still holds, and the queued operations are not touched by either.
-        // The section shown before is freed on a worker and its memory given back: thousands of
-        // orders take the window a while.
-        preparedRows = std::move(made);
-        releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
-        loadShown = true;
-        loading = false;
-        offline = false;
-        localUnavailable = false;
-        pending = maintenancePending(operations);
-        scheduleSyncRetry();
-        if (!keepCopy) {
-            localCopyUnsaved = false;
-            co_return;
+        if (self) {
+            // The section shown before is freed on a worker and its memory given back: thousands
+            // of orders take the window a while.
+            preparedRows = std::move(made);
+            releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
+            loadShown = true;
+            loading = false;
+            offline = false;
+            localUnavailable = false;
+            pending = maintenancePending(operations);
+            scheduleSyncRetry();
+            if (!keepCopy)
+                localCopyUnsaved = false;
+            else
+                render();
         }
-        render();
+        if (!keepCopy)
+            co_return;
         // The window paints the rows before the store's write takes its own stretch of work.
         co_await nextTurn();
         // A refused write (a full disk, a keyring that does not answer) leaves the fetched section
-        // on show and is told; the older local copy is no answer to it. The write is finished even
+        // on show and is told; the older local copy is no answer to it. The copy is stored even
         // when the screen has gone meanwhile.
         bool copySaved = copyMade;
         try {
