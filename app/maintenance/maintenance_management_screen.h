@@ -148,10 +148,16 @@ private:
     };
     static RowWords rowWords(const AppLocalizer& words);
     static ListRow orderRow(const Json& order, const RowWords& words);
+    // Rows made beforehand, with the language they were made in.
+    struct PreparedRows {
+        QHash<QString, std::pair<const Json*, ListRow>> rows;
+        QString language;
+    };
     // The rows of every order of `section`, made on a worker when the list shows none yet (the
-    // screen's first rows, thousands at once); the next drawing takes those of the very records
-    // they were made from, so `section` is to be moved, not copied, into what is shown.
-    QCoro::Task<void> prepareRows(const Json& section);
+    // screen's first rows, thousands at once). Handed to `preparedRows` just before `section` is
+    // moved, not copied, into what is shown: the next drawing takes those of the very records
+    // they were made from.
+    QCoro::Task<PreparedRows> prepareRows(const Json& section);
     QWidget* reportsView();
     QWidget* periodCard(LanguageTexts::Text title, const Json& period, QWidget* parent);
     QWidget* detailsContent(const Json& order, QDialog* sheet);
@@ -175,6 +181,9 @@ private:
     bool loadInFlight = false;
     bool started = false;
     int loadsDone = 0;
+    // Set once a load has chosen what is shown: the device's saved copy, read meanwhile, is then
+    // not drawn over it.
+    bool loadShown = false;
     ClockTimer syncRetry;
     ShownCatchUp* connectivityCatchUp = nullptr;
     AppPermissions appPermissions;
@@ -207,8 +216,7 @@ private:
     QLabel* noOrders = nullptr;
     MadeRows orderRows;
     QString rowsLanguage;
-    QHash<QString, std::pair<const Json*, ListRow>> preparedRows;
-    QString preparedLanguage;
+    PreparedRows preparedRows;
 };
 
 } // namespace pelvora

@@ -219,12 +219,11 @@ ListRow MaintenanceManagementScreen::orderRow(const Json& order, const RowWords&
     return row;
 }
 
-QCoro::Task<void> MaintenanceManagementScreen::prepareRows(const Json& section)
+QCoro::Task<MaintenanceManagementScreen::PreparedRows> MaintenanceManagementScreen::prepareRows(const Json& section)
 {
-    preparedRows.clear();
     const Json* list = json::find(section, "orders");
     if (orders->model()->rowCount() > 0 || !list || !list->is_array() || list->size() < kRowsOnWorker)
-        co_return;
+        co_return PreparedRows{};
     const RowWords words = rowWords(loc(this));
     // Only read there: `section` is the caller's and is not changed while it waits.
     const auto make = [list, words] {
@@ -236,12 +235,10 @@ QCoro::Task<void> MaintenanceManagementScreen::prepareRows(const Json& section)
         }
         return rows;
     };
-    LiveGuard self(this);
-    QHash<QString, std::pair<const Json*, ListRow>> made = co_await onWorkerThread(make);
-    if (!self)
-        co_return;
-    preparedRows = std::move(made);
-    preparedLanguage = words.language;
+    PreparedRows made;
+    made.rows = co_await onWorkerThread(make);
+    made.language = words.language;
+    co_return made;
 }
 
 void MaintenanceManagementScreen::showOrders()
@@ -251,9 +248,10 @@ void MaintenanceManagementScreen::showOrders()
         orderRows.forget();
     rowsLanguage = words.language;
     // Rows made beforehand count only for the records they were made from, in this language.
-    QHash<QString, std::pair<const Json*, ListRow>> prepared = std::exchange(preparedRows, {});
-    if (preparedLanguage != words.language)
-        prepared.clear();
+    PreparedRows made = std::exchange(preparedRows, {});
+    QHash<QString, std::pair<const Json*, ListRow>> prepared;
+    if (made.language == words.language)
+        prepared = std::move(made.rows);
     const Json* all = json::find(shown, "orders");
     static const Json none = Json::array();
     const Json& list = all && all->is_array() ? *all : none;

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 
 namespace pelvora {
 
@@ -62,22 +63,33 @@ QCoro::Task<void> MaintenanceManagementScreen::start()
     const std::optional<QString> id = user ? json::qtext(json::find(*user, "id")) : std::nullopt;
     userId = id && !id->isEmpty() ? id : std::nullopt;
     actorName = user ? actorNameOf(*user) : QString();
-    if (userId) {
-        const StoreManagementService store;
+    if (!userId) {
+        co_await load();
+        co_return;
+    }
+    // The load starts at once and the device's saved copy is read and drawn while it waits on the
+    // service; the copy is drawn only while the load has shown nothing of its own.
+    QCoro::Task<void> loaded = load();
+    const StoreManagementService store;
+    std::exception_ptr failure;
+    try {
         const StoreManagementService::LocalView view = co_await store.getLocalView(*userId);
         Json local = MaintenanceOrders::sectionOf(view.snapshot);
-        if (!self)
-            co_return;
-        if (!local.empty()) {
-            co_await prepareRows(local);
-            if (!self)
-                co_return;
-            shown = std::move(local);
-            loading = false;
-            render();
+        if (self && !loadShown && !local.empty()) {
+            PreparedRows made = co_await prepareRows(local);
+            if (self && !loadShown) {
+                preparedRows = std::move(made);
+                shown = std::move(local);
+                loading = false;
+                render();
+            }
         }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_await load();
+    co_await std::move(loaded);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> MaintenanceManagementScreen::load()
@@ -155,40 +167,70 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
         const std::optional<StoredRowMark> before =
             user ? std::optional<StoredRowMark>(MaintenanceOrders::confirmedMark(*user)) : std::nullopt;
         Json section = co_await client->getMaintenanceSnapshot(searchText, status);
-        // A filtered list is shown only: caching it would hide the other orders offline. A refused
-        // write (a full disk, a keyring that does not answer) leaves the fetched section on show
-        // and is told; the older local copy is no answer to it.
-        bool copySaved = true;
-        if (user && searchText.trimmed().isEmpty() && status.isEmpty()) {
-            try {
-                // The copy kept is made on a worker: thousands of orders hold the window a while.
-                const auto copy = [&section] { return section; };
-                Json cached = co_await onWorkerThread(copy);
-                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, std::move(cached), before);
-            } catch (...) {
-                copySaved = false;
-            }
-            // The store's write ends in a stretch of work of its own: the window turns once before
-            // the orders are drawn, so that the two are two short holds rather than one long one.
-            co_await nextTurn();
-        }
+        // A filtered list is shown only: caching it would hide the other orders offline.
+        const bool keepCopy = user && searchText.trimmed().isEmpty() && status.isEmpty();
+        // The copy kept is made on a worker while the rows are made on another: thousands of
+        // orders. Both only read the section; it is not moved until the copy is in hand.
+        const auto copy = [&section] { return section; };
+        std::optional<QCoro::Task<Json>> copying;
+        if (keepCopy)
+            copying.emplace(onWorkerThread(copy));
+        std::exception_ptr pendingFailure;
         Json operations = Json::array();
-        if (user)
-            operations = co_await store.getPendingOperations(*user);
+        PreparedRows made;
+        try {
+            if (user)
+                operations = co_await store.getPendingOperations(*user);
+            if (self)
+                made = co_await prepareRows(section);
+        } catch (...) {
+            pendingFailure = std::current_exception();
+        }
+        Json cached;
+        bool copyMade = copying.has_value();
+        try {
+            if (copying)
+                cached = co_await std::move(*copying);
+        } catch (...) {
+            copyMade = false;
+        }
+        if (pendingFailure)
+            std::rethrow_exception(pendingFailure);
+        // The fetched orders are drawn before they are stored: a crash in between loses only what
+        // the service still holds, and the queued operations are not touched by either.
+        if (self) {
+            // The section shown before is freed on a worker and its memory given back: thousands
+            // of orders take the window a while.
+            preparedRows = std::move(made);
+            releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
+            loadShown = true;
+            loading = false;
+            offline = false;
+            localUnavailable = false;
+            pending = maintenancePending(operations);
+            scheduleSyncRetry();
+            if (!keepCopy)
+                localCopyUnsaved = false;
+            else
+                render();
+        }
+        if (!keepCopy)
+            co_return;
+        // The window paints the rows before the store's write takes its own stretch of work.
+        co_await nextTurn();
+        // A refused write (a full disk, a keyring that does not answer) leaves the fetched section
+        // on show and is told; the older local copy is no answer to it. The copy is stored even
+        // when the screen has gone meanwhile.
+        bool copySaved = copyMade;
+        try {
+            if (copyMade)
+                co_await MaintenanceOrders::cacheMaintenanceSnapshot(*user, std::move(cached), before);
+        } catch (...) {
+            copySaved = false;
+        }
         if (!self)
             co_return;
-        co_await prepareRows(section);
-        if (!self)
-            co_return;
-        // The section shown before is freed on a worker and its memory given back: thousands of
-        // orders take the window a while.
-        releaseOnWorkerThread(std::exchange(shown, section.is_object() ? std::move(section) : Json::object()));
-        loading = false;
-        offline = false;
-        localUnavailable = false;
         localCopyUnsaved = !copySaved;
-        pending = maintenancePending(operations);
-        scheduleSyncRetry();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -209,8 +251,10 @@ QCoro::Task<void> MaintenanceManagementScreen::runLoad()
     localCopyUnsaved = false;
     loading = false;
     const bool nothingLocal = local.empty();
-    if (!nothingLocal)
+    if (!nothingLocal) {
         shown = std::move(local);
+        loadShown = true;
+    }
     offline = true;
     pending = maintenancePending(operations);
     error = nothingLocal ? std::optional<ErrorValue>(ErrorValue(failure)) : std::nullopt;
