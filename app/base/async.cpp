@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -100,5 +101,19 @@ void runOnWorker(std::function<void()> job, std::function<void()> done)
 }
 
 } // namespace detail
+
+QCoro::Task<void> nextTurn()
+{
+    // A timer of no time fires once the events already posted (the paints) have been handled.
+    const auto turned = std::make_shared<detail::Event>();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, turned] {
+        timer->deleteLater();
+        turned->fire();
+    });
+    timer->start(0);
+    co_await turned->wait();
+}
 
 } // namespace pelvora

@@ -203,6 +203,10 @@ QCoro::Task<std::invoke_result_t<Work&>> onWorkerThread(Work work)
         co_return std::move(*outcome->value);
 }
 
+// Resumes the caller at the event loop's next turn, after what already waits there (the window's
+// paint of rows just set) has run.
+QCoro::Task<void> nextTurn();
+
 // Frees `value` on a worker thread: freeing a large tree (a whole shop) takes longer than making it.
 template <typename T>
 void destroyOnWorkerThread(T value)

@@ -17,9 +17,7 @@
 #include "app/store/service/store_local_rules.h"
 #include "app/store/service/store_management_service.h"
 
-#include <QCoro/QCoroSignal>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -118,15 +116,6 @@ QCoro::Task<void> MaintenanceManagementScreen::load()
 }
 
 namespace {
-
-// Resumes at the event loop's next turn.
-QCoro::Task<void> nextTurn()
-{
-    QTimer turn;
-    turn.setSingleShot(true);
-    turn.start(0);
-    co_await qCoro(&turn, &QTimer::timeout);
-}
 
 int maintenancePending(const Json& operations)
 {
