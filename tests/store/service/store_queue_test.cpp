@@ -919,13 +919,14 @@ TEST_F(StoreSyncTest, ACrashInARunLosesNoOutcomeAndSendsNothingTwice)
     hung = {"q-" + std::to_string(kCrashAt)};
     auto outcome = std::make_shared<RunOutcome>();
     syncInto(store, outcome);
-    ASSERT_TRUE(test::waitUntil([&] { return sentClientRefs().size() == kCrashAt + 1; }));
+    // Three hundred sends take a while on a sanitised build.
+    ASSERT_TRUE(test::waitUntil([&] { return sentClientRefs().size() == kCrashAt + 1; }, 10min));
     // The disk as the crash leaves it, while the run waits for an answer.
     auto restarted = std::make_shared<test::RefusingPreferences>();
     for (auto it = fakes.preferences->values.cbegin(); it != fakes.preferences->values.cend(); ++it)
         restarted->values.insert(it.key(), it.value());
     Clock::advance(7s);
-    ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }));
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }, 10min));
 
     platform::Platform::setPreferences(restarted);
     const Json left = queue();
